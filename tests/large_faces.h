@@ -208,8 +208,8 @@ inline std::vector<std::pair<std::string, std::string>> LargeFaces(unsigned side
       {"bmp runs", LongRunsBmp(static_cast<int32_t>(side))},
       {"bmp 8 bits", PlainBmp(static_cast<int32_t>(side), static_cast<int32_t>(side / 4), 8)},
       {"bmp 16 bits", WideBmp(static_cast<int32_t>(side), static_cast<int32_t>(side / 8), 16, 0)},
-      {"bmp bit fields", WideBmp(static_cast<int32_t>(side), static_cast<int32_t>(side / 16), 32,
-                                 3, {0xFF0000, 0xFF00, 0xFF, 0})},
+      {"bmp bit fields", WideBmp(static_cast<int32_t>(side), static_cast<int32_t>(side / 16), 32, 3,
+                                 {0xFF0000, 0xFF00, 0xFF, 0})},
       {"jpeg", EncodedJpeg(side, side, JpegCoding::kBaseline)},
       {"jpeg progressive", EncodedJpeg(side, side, JpegCoding::kProgressive)},
   };

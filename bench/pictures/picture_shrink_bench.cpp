@@ -85,9 +85,10 @@ int main(int argc, char** argv) {
   bench::GoalReport report;
   // Budgets no decode here reaches: what each way costs is measured, not where a budget stops it.
   platform::gdi::SetPictureDecodeBudgets({int64_t{60'000'000'000}, int64_t{60'000'000'000}});
-  std::printf("faces of 4096 x 4096 shown at 30 x 30 and at their own size, %d rounds; no rate is "
-              "nominal; %s\n",
-              rounds, bench::LoadAverage().c_str());
+  std::printf(
+      "faces of 4096 x 4096 shown at 30 x 30 and at their own size, %d rounds; no rate is "
+      "nominal; %s\n",
+      rounds, bench::LoadAverage().c_str());
   for (const auto& [name, bytes] : plinovo_test::LargeFaces(4096)) {
     SIZE natural{};
     if (!platform::gdi::PictureSizeOf(bytes.data(), bytes.size(), &natural)) {
@@ -130,20 +131,19 @@ int main(int argc, char** argv) {
       const bench::Spread subject_cpu = bench::SpreadOf(cpu[0]),
                           reference_cpu = bench::SpreadOf(cpu[1]);
       const bench::Spread subject_growth = bench::SpreadOf(growth[0]);
-      std::printf("  %s, read into it: peak +%s MB  %s\n", at.c_str(),
-                  bench::Show(subject_growth, 1).c_str(),
-                  report
-                      .AtMost(subject_growth, most_mb, bench::GoalReport::By::kEveryRound,
-                              "rounds", " MB")
-                      .c_str());
-      std::printf("  %s, read into it: CPU %s ms  %s\n", at.c_str(),
-                  bench::Show(subject_cpu, 1).c_str(),
-                  report
-                      .AtMost(subject_cpu, reference_cpu.median * (own ? 1.25 : 1.0),
-                              bench::GoalReport::By::kMedian, "rounds",
-                              own ? " ms (1.25 x the reference's median)"
-                                  : " ms (the reference's median)")
-                      .c_str());
+      std::printf(
+          "  %s, read into it: peak +%s MB  %s\n", at.c_str(),
+          bench::Show(subject_growth, 1).c_str(),
+          report
+              .AtMost(subject_growth, most_mb, bench::GoalReport::By::kEveryRound, "rounds", " MB")
+              .c_str());
+      std::printf(
+          "  %s, read into it: CPU %s ms  %s\n", at.c_str(), bench::Show(subject_cpu, 1).c_str(),
+          report
+              .AtMost(subject_cpu, reference_cpu.median * (own ? 1.25 : 1.0),
+                      bench::GoalReport::By::kMedian, "rounds",
+                      own ? " ms (1.25 x the reference's median)" : " ms (the reference's median)")
+              .c_str());
       std::printf("  %s, whole first: peak +%s MB, CPU %s ms\n", at.c_str(),
                   bench::Show(bench::SpreadOf(growth[1]), 1).c_str(),
                   bench::Show(reference_cpu, 1).c_str());

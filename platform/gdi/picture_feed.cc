@@ -306,8 +306,7 @@ GdkPixbufLoader* FeedLoader(const DecodePlan& plan, const PictureBounds& bounds,
     Count(g_bytes_given, n);
     at += n;
     if (at < end && (spent = clock->Spent())) break;
-    if ((clock->UsedNs() - before) * 16 < clock->budget_ns())
-      piece = std::min(piece * 2, largest);
+    if ((clock->UsedNs() - before) * 16 < clock->budget_ns()) piece = std::min(piece * 2, largest);
   }
   size_t whole = 0;
   while (whole < plan.frame_ends.size() && plan.frame_ends[whole] <= at) ++whole;

@@ -81,8 +81,9 @@ PictureShrinker::PictureShrinker(int from_width, int from_height, int width, int
     sums_.assign(band, 0);
     return;
   }
-  const uint64_t largest_block = static_cast<uint64_t>(*std::max_element(wide_.begin(), wide_.end())) *
-                                 *std::max_element(high_.begin(), high_.end());
+  const uint64_t largest_block =
+      static_cast<uint64_t>(*std::max_element(wide_.begin(), wide_.end())) *
+      *std::max_element(high_.begin(), high_.end());
   if (largest_block * 255 <= UINT16_MAX)
     small_sums_.assign(band * static_cast<size_t>(to_h_), 0);
   else

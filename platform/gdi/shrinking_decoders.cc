@@ -435,9 +435,9 @@ bool ReadBmpLayout(const unsigned char* p, size_t n, BmpLayout* b) {
   } else {
     return false;
   }
-  const bool plain = b->compression == 0 && (b->bits == 1 || b->bits == 4 || b->bits == 8 ||
-                                             (b->bits == 16 && header != 12) || b->bits == 24 ||
-                                             b->bits == 32);
+  const bool plain =
+      b->compression == 0 && (b->bits == 1 || b->bits == 4 || b->bits == 8 ||
+                              (b->bits == 16 && header != 12) || b->bits == 24 || b->bits == 32);
   const bool runs = (b->compression == 1 && b->bits == 8) || (b->compression == 2 && b->bits == 4);
   const bool fields = b->compression == 3 && header != 12 && (b->bits == 16 || b->bits == 32);
   if (!plain && !runs && !fields) return false;
@@ -505,8 +505,8 @@ bool DecodeBmp(const DecodePlan& plan, const PictureBounds& bounds,
         uint32_t& to = row[static_cast<size_t>(x)];
         if (b.red.mask != 0) {
           const uint32_t v = b.bits == 16 ? Le16(in + 2 * x) : Le32(in + 4 * x);
-          to = Premultiplied(b.alpha.mask != 0 ? b.alpha.Of8(v) : 255, b.red.Of8(v),
-                             b.green.Of8(v), b.blue.Of8(v));
+          to = Premultiplied(b.alpha.mask != 0 ? b.alpha.Of8(v) : 255, b.red.Of8(v), b.green.Of8(v),
+                             b.blue.Of8(v));
           continue;
         }
         switch (b.bits) {

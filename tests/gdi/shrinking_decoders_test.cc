@@ -102,23 +102,22 @@ std::vector<Form> Forms() {
       {"bmp fields 16 565", plinovo_test::WideBmp(150, 61, 16, 3, {0xF800, 0x07E0, 0x001F, 0})});
   forms.push_back(
       {"bmp fields 16 555", plinovo_test::WideBmp(77, 90, 16, 3, {0x7C00, 0x03E0, 0x001F, 0})});
-  forms.push_back({"bmp fields 32",
-                   plinovo_test::WideBmp(131, 70, 32, 3, {0xFF0000, 0xFF00, 0xFF, 0})});
-  forms.push_back({"bmp fields 32 with alpha",
-                   plinovo_test::WideBmp(93, 64, 32, 3, {0xFF00, 0xFF0000, 0xFF000000, 0xFF}, 108)});
+  forms.push_back(
+      {"bmp fields 32", plinovo_test::WideBmp(131, 70, 32, 3, {0xFF0000, 0xFF00, 0xFF, 0})});
+  forms.push_back(
+      {"bmp fields 32 with alpha",
+       plinovo_test::WideBmp(93, 64, 32, 3, {0xFF00, 0xFF0000, 0xFF000000, 0xFF}, 108)});
   return forms;
 }
 
 // Sizes a picture of w × h is shown at: much smaller, more than a quarter of its pixels, one
 // side at its own, and its own (0 × 0: no size asked).
 std::vector<SIZE> ShownSizes(int w, int h) {
-  return {SIZE{30, 30},        SIZE{7, 19}, SIZE{1, 1}, SIZE{w - 1, h * 2 / 3}, SIZE{w, h / 2},
-          SIZE{w * 3 / 4, h}, SIZE{0, 0}};
+  return {SIZE{30, 30},   SIZE{7, 19},        SIZE{1, 1}, SIZE{w - 1, h * 2 / 3},
+          SIZE{w, h / 2}, SIZE{w * 3 / 4, h}, SIZE{0, 0}};
 }
 
-std::string SizeName(SIZE size) {
-  return std::to_string(size.cx) + "x" + std::to_string(size.cy);
-}
+std::string SizeName(SIZE size) { return std::to_string(size.cx) + "x" + std::to_string(size.cy); }
 
 // The shrunk decode gives what the whole decode, shrunk afterwards, gives.
 TEST(ShrinkingDecoders, EveryFormGivesTheWholeDecodeShrunk) {
