@@ -1,6 +1,7 @@
-// A picture shown much smaller than it is is shrunk while it is read: the picture it gives is
-// the one the whole decode shrunk afterwards gives, for every form of every format, and no
-// decode of a large picture shown small holds more than a few MB at any moment.
+// A picture shown smaller than it is, or at its own size, is read a row at a time into the
+// picture shown: the picture it gives is the one the whole decode shrunk afterwards gives, for
+// every form of every format, and no decode of a large picture holds more than the shown
+// picture and a few MB at any moment.
 #include "platform/gdi/shrinking_decoders.h"
 
 #include <gtest/gtest.h>
