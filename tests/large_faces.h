@@ -140,8 +140,62 @@ inline std::string PlainBmp(int32_t width, int32_t height, uint16_t bits, bool t
   return b;
 }
 
+// A bottom-up BMP of width × height at 16 or 32 bits a pixel, every bit of its pixels drawn from
+// Grain: stored plainly (compression 0, five bits a colour at 16 bits) or in bit fields
+// (compression 3) with `masks` (red, green, blue, alpha) after the 40-byte header, or in the
+// 108-byte header that carries the alpha mask too.
+inline std::string WideBmp(int32_t width, int32_t height, uint16_t bits, uint32_t compression,
+                           const uint32_t (&masks)[4] = {0, 0, 0, 0}, uint32_t header = 40) {
+  const size_t masks_after = compression == 3 && header == 40 ? 12 : 0;
+  std::string b(14 + header + masks_after, '\0');
+  const auto put32 = [&b](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  put32(10, static_cast<uint32_t>(b.size()));
+  put32(14, header);
+  put32(18, static_cast<uint32_t>(width));
+  put32(22, static_cast<uint32_t>(height));
+  b[26] = 1;
+  b[28] = static_cast<char>(bits);
+  put32(30, compression);
+  if (compression == 3)
+    for (int i = 0; i < (header == 40 ? 3 : 4); ++i) put32(54 + 4 * i, masks[i]);
+  const size_t stride = ((static_cast<size_t>(width) * bits + 31) / 32) * 4;
+  for (int32_t stored = 0; stored < height; ++stored) {
+    std::string row(stride, '\0');
+    for (int32_t x = 0; x < width; ++x)
+      for (int c = 0; c < bits / 8; ++c)
+        row[static_cast<size_t>(x) * bits / 8 + c] = static_cast<char>(
+            Grain(static_cast<uint32_t>(x), static_cast<uint32_t>(stored), c) * 7 + c * 31);
+    b += row;
+  }
+  return b;
+}
+
+// A progressive JPEG of four components (YCCK, or CMYK as it is), smooth as a face is.
+inline std::string ProgressiveCmykJpeg(unsigned width, unsigned height, bool ycck) {
+  return CompressedJpeg(
+      width, height, 4, JCS_CMYK,
+      [&](jpeg_compress_struct& info) {
+        jpeg_set_colorspace(&info, ycck ? JCS_YCCK : JCS_CMYK);
+        jpeg_set_quality(&info, 85, TRUE);
+        jpeg_simple_progression(&info);
+      },
+      [&](unsigned char* row, unsigned y) {
+        for (unsigned x = 0; x < width; ++x) {
+          row[4 * x] = static_cast<unsigned char>(x * 255 / width);
+          row[4 * x + 1] = static_cast<unsigned char>(y * 255 / height);
+          row[4 * x + 2] = static_cast<unsigned char>((x + y) * 100 / (width + height) + 40);
+          row[4 * x + 3] = static_cast<unsigned char>(200 + (x * 40 / width + y * 15 / height));
+        }
+      });
+}
+
 // Faces of side × side in every format, named: PNG plain and interlaced, GIF still and animated,
-// BMP in runs and stored plainly (a quarter of the height, to keep the file small), JPEG.
+// BMP in runs, stored plainly and in bit fields (a part of the height, to keep the file within
+// 4 MB), JPEG baseline and progressive.
 inline std::vector<std::pair<std::string, std::string>> LargeFaces(unsigned side) {
   const auto smooth = [](uint32_t x, uint32_t y, int c) {
     return (x / 32 + y / 32 * 3 + static_cast<uint32_t>(c) * 50) & 0xFF;
@@ -153,6 +207,9 @@ inline std::vector<std::pair<std::string, std::string>> LargeFaces(unsigned side
       {"animated gif", BandedGif(side, 3)},
       {"bmp runs", LongRunsBmp(static_cast<int32_t>(side))},
       {"bmp 8 bits", PlainBmp(static_cast<int32_t>(side), static_cast<int32_t>(side / 4), 8)},
+      {"bmp 16 bits", WideBmp(static_cast<int32_t>(side), static_cast<int32_t>(side / 8), 16, 0)},
+      {"bmp bit fields", WideBmp(static_cast<int32_t>(side), static_cast<int32_t>(side / 16), 32, 3,
+                                 {0xFF0000, 0xFF00, 0xFF, 0})},
       {"jpeg", EncodedJpeg(side, side, JpegCoding::kBaseline)},
       {"jpeg progressive", EncodedJpeg(side, side, JpegCoding::kProgressive)},
   };

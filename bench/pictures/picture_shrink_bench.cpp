@@ -1,19 +1,26 @@
-// Faces of 4096 x 4096 in every format shown at 30 x 30, as a chat line shows a face: what the
-// view's picture worker holds and spends to give the shown picture.
+// Faces of 4096 x 4096 in every format, shown at 30 x 30 as a chat line shows a face and at
+// their own size as a page's <img> without a size shows them: what the view's picture worker
+// holds and spends to give the shown picture.
 //
-//   subject:   the face shrunk while it is read (DecodePictureUnlessStopped with the shown size:
-//              the decode the view's worker runs);
+//   subject:   the face read a row at a time into the shown picture (DecodePictureUnlessStopped
+//              with the shown size, or none: the decode the view's worker runs);
 //   reference: the face decoded whole and shrunk afterwards (DecodePicture, then
-//              ScaleDownPicture: what the worker did before).
+//              ScaleDownPicture: what the worker did before; at its own size the picture
+//              library's copy and ours).
 //
 // Subject and reference take turns in each round, n rounds (at least 5). Each figure: the
 // working thread's CPU time (this thread decodes), and the growth of the process's resident
 // peak over the decode (the peak is started again before each, /proc/self/clear_refs). The
 // file's bytes are read before the figure.
 //
-// Goals: the subject's peak grows by at most 6 MB in every round, for every format; its CPU at
-// the median no more than the reference's median (it does less: no whole picture is made).
-// No rate is nominal: each decode runs as fast as it can.
+// Goals: at 30 x 30 the subject's peak grows by at most 6 MB in every round, for every format,
+// and its CPU at the median is no more than the reference's median (it does less: no whole
+// picture is made). At its own size the subject's peak grows by at most the shown picture and
+// 6 MB in every round, besides what a progressive JPEG must hold while it is read (its
+// library's coefficients, 3 bytes a pixel in 4:2:0 colour), and its CPU at the median is no
+// more than 1.25 times the reference's (the same decoders without the copy, and for a JPEG the
+// same decode: the margin is the spread of a loaded machine). No rate is nominal: each decode
+// runs as fast as it can.
 //
 //   picture_shrink_bench [--rounds N] [--busy]
 #include <malloc.h>
@@ -34,8 +41,7 @@
 
 namespace {
 
-constexpr SIZE kShown{30, 30};
-constexpr double kMostGrowthMb = 6.0;
+constexpr double kMostOverMb = 6.0;
 
 long PeakKib() {
   std::ifstream status("/proc/self/status");
@@ -79,52 +85,69 @@ int main(int argc, char** argv) {
   bench::GoalReport report;
   // Budgets no decode here reaches: what each way costs is measured, not where a budget stops it.
   platform::gdi::SetPictureDecodeBudgets({int64_t{60'000'000'000}, int64_t{60'000'000'000}});
-  std::printf("faces of 4096 x 4096 shown at %ld x %ld, %d rounds; no rate is nominal; %s\n",
-              static_cast<long>(kShown.cx), static_cast<long>(kShown.cy), rounds,
-              bench::LoadAverage().c_str());
+  std::printf(
+      "faces of 4096 x 4096 shown at 30 x 30 and at their own size, %d rounds; no rate is "
+      "nominal; %s\n",
+      rounds, bench::LoadAverage().c_str());
   for (const auto& [name, bytes] : plinovo_test::LargeFaces(4096)) {
-    std::vector<double> cpu[2], growth[2];
-    bool all_shown = true;
-    for (int round = 0; round < rounds; ++round) {
-      for (int which = 0; which < 2; ++which) {
-        // Taking turns, the reference first in odd rounds.
-        const bool subject = (which == 0) == (round % 2 == 0);
-        const Figure f = Measure([&, &bytes = bytes] {
-          platform::gdi::DecodedPicture picture;
-          if (subject)
-            return platform::gdi::DecodePictureUnlessStopped(
-                bytes.data(), bytes.size(), &picture, [] { return false; },
-                platform::gdi::kMaxPictureSide, kShown);
-          if (!platform::gdi::DecodePicture(bytes.data(), bytes.size(), &picture)) return false;
-          platform::gdi::ScaleDownPicture(&picture, kShown.cx, kShown.cy);
-          return true;
-        });
-        all_shown = all_shown && f.shown;
-        cpu[subject ? 0 : 1].push_back(f.cpu_ms);
-        growth[subject ? 0 : 1].push_back(f.growth_mb);
-      }
-    }
-    std::printf("%s (%zu bytes), %s\n", name.c_str(), bytes.size(), bench::LoadAverage().c_str());
-    if (!all_shown) {
-      report.CouldNotMeasure(name + ": a decode gave no picture");
+    SIZE natural{};
+    if (!platform::gdi::PictureSizeOf(bytes.data(), bytes.size(), &natural)) {
+      report.CouldNotMeasure(name + ": no size");
       continue;
     }
-    const bench::Spread subject_cpu = bench::SpreadOf(cpu[0]),
-                        reference_cpu = bench::SpreadOf(cpu[1]);
-    const bench::Spread subject_growth = bench::SpreadOf(growth[0]);
-    std::printf("  shrunk while read: peak +%s MB  %s\n", bench::Show(subject_growth, 1).c_str(),
-                report
-                    .AtMost(subject_growth, kMostGrowthMb, bench::GoalReport::By::kEveryRound,
-                            "rounds", " MB")
-                    .c_str());
-    std::printf("  shrunk while read: CPU %s ms  %s\n", bench::Show(subject_cpu, 1).c_str(),
-                report
-                    .AtMost(subject_cpu, reference_cpu.median, bench::GoalReport::By::kMedian,
-                            "rounds", " ms (the reference's median)")
-                    .c_str());
-    std::printf("  whole, then shrunk: peak +%s MB, CPU %s ms\n",
-                bench::Show(bench::SpreadOf(growth[1]), 1).c_str(),
-                bench::Show(reference_cpu, 1).c_str());
+    std::printf("%s (%zu bytes), %s\n", name.c_str(), bytes.size(), bench::LoadAverage().c_str());
+    for (const SIZE shown : {SIZE{30, 30}, SIZE{0, 0}}) {
+      const bool own = shown.cx == 0;
+      std::vector<double> cpu[2], growth[2];
+      bool all_shown = true;
+      for (int round = 0; round < rounds; ++round) {
+        for (int which = 0; which < 2; ++which) {
+          // Taking turns, the reference first in odd rounds.
+          const bool subject = (which == 0) == (round % 2 == 0);
+          const Figure f = Measure([&, &bytes = bytes] {
+            platform::gdi::DecodedPicture picture;
+            if (subject)
+              return platform::gdi::DecodePictureUnlessStopped(
+                  bytes.data(), bytes.size(), &picture, [] { return false; },
+                  platform::gdi::kMaxPictureSide, shown);
+            if (!platform::gdi::DecodePicture(bytes.data(), bytes.size(), &picture)) return false;
+            if (!own) platform::gdi::ScaleDownPicture(&picture, shown.cx, shown.cy);
+            return true;
+          });
+          all_shown = all_shown && f.shown;
+          cpu[subject ? 0 : 1].push_back(f.cpu_ms);
+          growth[subject ? 0 : 1].push_back(f.growth_mb);
+        }
+      }
+      const std::string at = own ? "own size" : "30 x 30";
+      if (!all_shown) {
+        report.CouldNotMeasure(name + " at " + at + ": a decode gave no picture");
+        continue;
+      }
+      const double pixels = static_cast<double>(natural.cx) * static_cast<double>(natural.cy);
+      double most_mb = kMostOverMb;
+      if (own) most_mb += pixels * 4 / (1 << 20);
+      if (own && name == "jpeg progressive") most_mb += pixels * 3 / (1 << 20);
+      const bench::Spread subject_cpu = bench::SpreadOf(cpu[0]),
+                          reference_cpu = bench::SpreadOf(cpu[1]);
+      const bench::Spread subject_growth = bench::SpreadOf(growth[0]);
+      std::printf(
+          "  %s, read into it: peak +%s MB  %s\n", at.c_str(),
+          bench::Show(subject_growth, 1).c_str(),
+          report
+              .AtMost(subject_growth, most_mb, bench::GoalReport::By::kEveryRound, "rounds", " MB")
+              .c_str());
+      std::printf(
+          "  %s, read into it: CPU %s ms  %s\n", at.c_str(), bench::Show(subject_cpu, 1).c_str(),
+          report
+              .AtMost(subject_cpu, reference_cpu.median * (own ? 1.25 : 1.0),
+                      bench::GoalReport::By::kMedian, "rounds",
+                      own ? " ms (1.25 x the reference's median)" : " ms (the reference's median)")
+              .c_str());
+      std::printf("  %s, whole first: peak +%s MB, CPU %s ms\n", at.c_str(),
+                  bench::Show(bench::SpreadOf(growth[1]), 1).c_str(),
+                  bench::Show(reference_cpu, 1).c_str());
+    }
   }
   return report.Finish();
 }

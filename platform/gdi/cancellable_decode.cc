@@ -11,10 +11,9 @@ bool DecodePictureUnlessStopped(const void* bytes, size_t length, DecodedPicture
   DecodeClock clock(PictureDecodeBudgets().worker_ns);
   PictureBounds bounds;
   bounds.max_side = max_side;
-  if (shown.cx > 0 && shown.cy > 0) {
-    bounds.scale_width = shown.cx;
-    bounds.scale_height = shown.cy;
-  }
+  // Without a size the picture is shown at its own: it is read straight into the picture given.
+  bounds.scale_width = shown.cx > 0 && shown.cy > 0 ? shown.cx : kMaxPictureSide;
+  bounds.scale_height = shown.cx > 0 && shown.cy > 0 ? shown.cy : kMaxPictureSide;
   DecodePlan plan;
   if (!PlanDecode(bytes, length, bounds, &plan) || stop()) return false;
   return DecodePlanned(plan, bounds, &stop, &clock, out);

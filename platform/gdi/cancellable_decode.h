@@ -18,7 +18,8 @@ namespace platform::gdi {
 // given no more of the file), and false as soon as `stop` says true (asked between pieces, and
 // by the JPEG library between rows of blocks). With `shown` (not 0 on either side) the picture
 // comes out at no more than that size on each side: the size a page shows it at, so that a
-// large picture in a small box keeps only the box's pixels.
+// large picture in a small box keeps only the box's pixels. Either way the picture is read a row
+// at a time into the one given (shrinking_decoders.h) where its form allows.
 bool DecodePictureUnlessStopped(const void* bytes, size_t length, DecodedPicture* out,
                                 const std::function<bool()>& stop, int max_side = kMaxPictureSide,
                                 SIZE shown = SIZE{0, 0});

@@ -87,8 +87,9 @@ bool DecodeJpeg(const DecodePlan& plan, const PictureBounds& bounds,
   run.progress.progress_monitor = LeaveWhenStopped;
   jpeg_create_decompress(&info);
   std::vector<JSAMPLE>* volatile cmyk = nullptr;
-  // A picture shown smaller than the fraction the library draws goes a row at a time into the
-  // shrunk picture's sums: no picture at the library's size exists whole.
+  // A picture shown smaller than the library draws it goes a row at a time into the shrunk
+  // picture; one shown at the library's size is drawn straight into the picture given: no
+  // picture at the library's size exists whole beside the one shown.
   PictureShrinker* volatile shrinker = nullptr;
   PixelWords* volatile line = nullptr;
   if (setjmp(run.leave)) {
@@ -117,7 +118,7 @@ bool DecodeJpeg(const DecodePlan& plan, const PictureBounds& bounds,
   out->width = static_cast<int>(info.output_width);
   out->height = static_cast<int>(info.output_height);
   if (bounds.scale_width > 0 && bounds.scale_height > 0 &&
-      ShrinkWhileDecoding(out->width, out->height, bounds.scale_width, bounds.scale_height)) {
+      (out->width > bounds.scale_width || out->height > bounds.scale_height)) {
     shrinker =
         new PictureShrinker(out->width, out->height, bounds.scale_width, bounds.scale_height);
     line = new PixelWords(static_cast<size_t>(out->width));
@@ -305,8 +306,7 @@ GdkPixbufLoader* FeedLoader(const DecodePlan& plan, const PictureBounds& bounds,
     Count(g_bytes_given, n);
     at += n;
     if (at < end && (spent = clock->Spent())) break;
-    if ((clock->UsedNs() - before) * 16 < clock->budget_ns())
-      piece = std::min(piece * 2, largest);
+    if ((clock->UsedNs() - before) * 16 < clock->budget_ns()) piece = std::min(piece * 2, largest);
   }
   size_t whole = 0;
   while (whole < plan.frame_ends.size() && plan.frame_ends[whole] <= at) ++whole;
@@ -325,10 +325,10 @@ GdkPixbufLoader* FeedLoader(const DecodePlan& plan, const PictureBounds& bounds,
 bool DecodePlanned(const DecodePlan& plan, const PictureBounds& bounds,
                    const std::function<bool()>* stop, DecodeClock* clock, DecodedPicture* out) {
   *out = DecodedPicture();
-  // A picture shown much smaller than it is never exists whole: it is shrunk as it is read.
-  if (bounds.scale_width > 0 && bounds.scale_height > 0 && ShrinksWhileReading(plan, bounds) &&
-      ShrinkWhileDecoding(plan.header.width, plan.header.height, bounds.scale_width,
-                          bounds.scale_height))
+  // A picture shown at a size is read a row at a time into the picture shown (shrunk as it
+  // comes, or written straight when it is shown at its own size): neither the picture library's
+  // copy nor a whole picture larger than the one shown exists at any moment.
+  if (bounds.scale_width > 0 && bounds.scale_height > 0 && ShrinksWhileReading(plan, bounds))
     return DecodeShrinking(plan, bounds, stop, clock, out);
   bool ok = false;
   if (plan.header.format == PictureFormat::kJpeg) {

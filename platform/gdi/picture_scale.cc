@@ -49,16 +49,21 @@ void ScaleDownPicture(DecodedPicture* picture, int width, int height) {
   picture->height = to_h;
 }
 
-PictureShrinker::PictureShrinker(int from_width, int from_height, int width, int height)
+PictureShrinker::PictureShrinker(int from_width, int from_height, int width, int height,
+                                 RowOrder order)
     : from_w_(std::max(from_width, 1)),
       from_h_(std::max(from_height, 1)),
       to_w_(std::clamp(width, 1, from_w_)),
       to_h_(std::clamp(height, 1, from_h_)),
-      column_(static_cast<size_t>(from_w_)),
-      wide_(static_cast<size_t>(to_w_), 0),
-      row_(static_cast<size_t>(from_h_)),
-      high_(static_cast<size_t>(to_h_), 0),
-      sums_(static_cast<size_t>(to_w_) * static_cast<size_t>(to_h_) * 4, 0) {
+      order_(order) {
+  out_.width = to_w_;
+  out_.height = to_h_;
+  out_.pixels.resize(static_cast<size_t>(to_w_) * static_cast<size_t>(to_h_));
+  if (Same()) return;
+  column_.resize(static_cast<size_t>(from_w_));
+  wide_.assign(static_cast<size_t>(to_w_), 0);
+  row_.resize(static_cast<size_t>(from_h_));
+  high_.assign(static_cast<size_t>(to_h_), 0);
   for (int x = 0; x < from_w_; ++x) {
     column_[x] = static_cast<int>(static_cast<long long>(x) * to_w_ / from_w_);
     ++wide_[column_[x]];
@@ -71,44 +76,92 @@ PictureShrinker::PictureShrinker(int from_width, int from_height, int width, int
       row_[y] = r;
       ++high_[r];
     }
+  const size_t band = static_cast<size_t>(to_w_) * 4;
+  if (order_ == RowOrder::kOneWay) {
+    sums_.assign(band, 0);
+    return;
+  }
+  const uint64_t largest_block =
+      static_cast<uint64_t>(*std::max_element(wide_.begin(), wide_.end())) *
+      *std::max_element(high_.begin(), high_.end());
+  if (largest_block * 255 <= UINT16_MAX)
+    small_sums_.assign(band * static_cast<size_t>(to_h_), 0);
+  else
+    sums_.assign(band * static_cast<size_t>(to_h_), 0);
+}
+
+template <typename Sum>
+void PictureShrinker::Add(Sum* sums, const std::vector<int>& column, int from_w,
+                          const uint32_t* pixels, int count, int x0, int step) {
+  for (int i = 0, x = x0; i < count && x < from_w; ++i, x += step) {
+    if (x < 0) continue;
+    const uint32_t p = pixels[i];
+    Sum* s = sums + static_cast<size_t>(column[x]) * 4;
+    s[0] = static_cast<Sum>(s[0] + (p >> 24));
+    s[1] = static_cast<Sum>(s[1] + ((p >> 16) & 0xFF));
+    s[2] = static_cast<Sum>(s[2] + ((p >> 8) & 0xFF));
+    s[3] = static_cast<Sum>(s[3] + (p & 0xFF));
+  }
 }
 
 void PictureShrinker::AddRow(int y, const uint32_t* pixels, int count, int x0, int step) {
   if (y < 0 || y >= from_h_ || step <= 0) return;
-  uint32_t* sums = sums_.data() + static_cast<size_t>(row_[y]) * to_w_ * 4;
-  for (int i = 0, x = x0; i < count && x < from_w_; ++i, x += step) {
-    if (x < 0) continue;
-    const uint32_t p = pixels[i];
-    uint32_t* s = sums + static_cast<size_t>(column_[x]) * 4;
-    s[0] += p >> 24;
-    s[1] += (p >> 16) & 0xFF;
-    s[2] += (p >> 8) & 0xFF;
-    s[3] += p & 0xFF;
+  if (Same()) {
+    uint32_t* to = out_.pixels.data() + static_cast<size_t>(y) * to_w_;
+    for (int i = 0, x = x0; i < count && x < from_w_; ++i, x += step)
+      if (x >= 0) to[x] = pixels[i];
+    return;
+  }
+  const int r = row_[y];
+  const size_t row_sums = static_cast<size_t>(r) * to_w_ * 4;
+  if (order_ == RowOrder::kOneWay) {
+    if (r != band_) EndBand();
+    band_ = r;
+    Add(sums_.data(), column_, from_w_, pixels, count, x0, step);
+  } else if (!small_sums_.empty()) {
+    Add(small_sums_.data() + row_sums, column_, from_w_, pixels, count, x0, step);
+  } else {
+    Add(sums_.data() + row_sums, column_, from_w_, pixels, count, x0, step);
   }
 }
 
-DecodedPicture PictureShrinker::Take() {
-  DecodedPicture out;
-  out.width = to_w_;
-  out.height = to_h_;
-  out.pixels.resize(static_cast<size_t>(to_w_) * static_cast<size_t>(to_h_));
-  for (int y = 0; y < to_h_; ++y)
-    for (int x = 0; x < to_w_; ++x) {
-      const uint64_t n = static_cast<uint64_t>(wide_[x]) * high_[y];
-      const uint32_t* s = sums_.data() + (static_cast<size_t>(y) * to_w_ + x) * 4;
-      const auto mean = [n](uint64_t sum) { return static_cast<uint32_t>((sum + n / 2) / n); };
-      out.pixels[static_cast<size_t>(y) * to_w_ + x] =
-          mean(s[0]) << 24 | mean(s[1]) << 16 | mean(s[2]) << 8 | mean(s[3]);
-    }
-  std::vector<uint32_t>().swap(sums_);
-  return out;
+template <typename Sum>
+void PictureShrinker::Divide(const Sum* sums, int row) {
+  uint32_t* to = out_.pixels.data() + static_cast<size_t>(row) * to_w_;
+  for (int x = 0; x < to_w_; ++x) {
+    const uint64_t n = static_cast<uint64_t>(wide_[x]) * high_[row];
+    const Sum* s = sums + static_cast<size_t>(x) * 4;
+    const auto mean = [n](uint64_t sum) { return static_cast<uint32_t>((sum + n / 2) / n); };
+    to[x] = mean(s[0]) << 24 | mean(s[1]) << 16 | mean(s[2]) << 8 | mean(s[3]);
+  }
 }
 
-bool ShrinkWhileDecoding(long long from_width, long long from_height, int width, int height) {
-  if (width <= 0 || height <= 0 || from_width <= 0 || from_height <= 0) return false;
-  const long long to = static_cast<long long>(std::min<long long>(width, from_width)) *
-                       std::min<long long>(height, from_height);
-  return to * 4 < from_width * from_height;
+// The band's row of the result is whole: divided into its place, and the sums cleared for the
+// next.
+void PictureShrinker::EndBand() {
+  if (band_ < 0) return;
+  Divide(sums_.data(), band_);
+  std::fill(sums_.begin(), sums_.end(), 0);
+  band_ = -1;
+}
+
+DecodedPicture PictureShrinker::Take() {
+  if (!Same()) {
+    if (order_ == RowOrder::kOneWay) {
+      EndBand();
+    } else {
+      const size_t band = static_cast<size_t>(to_w_) * 4;
+      for (int y = 0; y < to_h_; ++y) {
+        if (!small_sums_.empty())
+          Divide(small_sums_.data() + band * y, y);
+        else
+          Divide(sums_.data() + band * y, y);
+      }
+    }
+  }
+  std::vector<uint32_t>().swap(sums_);
+  std::vector<uint16_t>().swap(small_sums_);
+  return std::move(out_);
 }
 
 int JpegScaleDenominator(long long width, long long height, int to_width, int to_height) {

@@ -14,35 +14,53 @@ namespace platform::gdi {
 // Shrinks `picture` to width × height (each at least 1); a side already at most that stays.
 void ScaleDownPicture(DecodedPicture* picture, int width, int height);
 
-// A picture shrunk as its decoder gives its pixels, so that a picture shown much smaller than
-// it is never exists whole: each pixel given adds to the sums of the pixel of the result whose
-// block holds it (the blocks ScaleDownPicture averages), and Take divides each sum by its
-// block's size. Pixels may come in any order (the passes of an interlaced picture) and some
-// never (a GIF frame smaller than its screen): those count as transparent. Memory: four sums
-// per pixel of the result. Sums cannot overflow: no block holds more than kMaxPicturePixels.
+// A picture shrunk as its decoder gives its pixels, so that no picture larger than the one shown
+// ever exists whole: each pixel given adds to the sums of the pixel of the result whose block
+// holds it (the blocks ScaleDownPicture averages), and each block is divided by its size once
+// its rows are in. Pixels never given count as transparent (a GIF frame smaller than its screen,
+// the rows a run-length BMP skips). What it holds besides the result:
+//  - a picture kept at its own size: nothing (each pixel goes straight to its place);
+//  - rows given one way (each row's pixels together, every row below the last or every row
+//    above it: a top-down or a bottom-up file): the sums of one row of the result;
+//  - rows in any order (the passes of an interlaced picture): the sums of every pixel of the
+//    result, in 16 bits each where a block cannot overflow them (blocks of up to 257 pixels)
+//    and in 32 otherwise.
+// Sums cannot overflow: no block holds more than kMaxPicturePixels.
 class PictureShrinker {
  public:
+  enum class RowOrder { kOneWay, kAny };
   // A picture of from_width × from_height shrunk to no more than width × height.
-  PictureShrinker(int from_width, int from_height, int width, int height);
+  PictureShrinker(int from_width, int from_height, int width, int height,
+                  RowOrder order = RowOrder::kOneWay);
   int width() const { return to_w_; }
   int height() const { return to_h_; }
   // `count` premultiplied pixels of row y, at columns x0, x0 + step, x0 + 2 × step, ...
+  // REQUIRES: with kOneWay, rows in the order promised.
   void AddRow(int y, const uint32_t* pixels, int count, int x0 = 0, int step = 1);
   // The shrunk picture; the shrinker is spent.
   DecodedPicture Take();
 
  private:
+  bool Same() const { return to_w_ == from_w_ && to_h_ == from_h_; }
+  template <typename Sum>
+  static void Add(Sum* sums, const std::vector<int>& column, int from_w, const uint32_t* pixels,
+                  int count, int x0, int step);
+  template <typename Sum>
+  void Divide(const Sum* sums, int row);
+  void EndBand();
+
   int from_w_, from_h_, to_w_, to_h_;
+  RowOrder order_;
   std::vector<int> column_;     // the result's column of each column of the picture
   std::vector<uint32_t> wide_;  // columns of the picture in each column of the result
   std::vector<int> row_;        // the result's row of each row of the picture
   std::vector<uint32_t> high_;  // rows of the picture in each row of the result
-  std::vector<uint32_t> sums_;  // four a pixel of the result: alpha, red, green, blue
+  // Four a pixel of the band or of the result: alpha, red, green, blue.
+  std::vector<uint32_t> sums_;
+  std::vector<uint16_t> small_sums_;
+  int band_ = -1;  // kOneWay: the row of the result `sums_` holds
+  DecodedPicture out_;
 };
-
-// Whether a decode shrinking a picture of from_width × from_height to no more than
-// width × height keeps less than decoding it whole: its sums hold less than the whole picture.
-bool ShrinkWhileDecoding(long long from_width, long long from_height, int width, int height);
 
 // The JPEG library's own shrinking while it decodes: the largest of 1/8, 1/4 and 1/2 that keeps
 // a picture of width × height at least `to` on both sides (1 when none does).

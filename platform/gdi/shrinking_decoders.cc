@@ -82,9 +82,10 @@ void PngInfo(png_structp png, png_infop info) {
   png_set_gray_to_rgb(png);
   png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
   png_read_update_info(png, info);
-  run->shrinker =
-      std::make_unique<PictureShrinker>(static_cast<int>(width), static_cast<int>(height),
-                                        run->bounds.scale_width, run->bounds.scale_height);
+  run->shrinker = std::make_unique<PictureShrinker>(
+      static_cast<int>(width), static_cast<int>(height), run->bounds.scale_width,
+      run->bounds.scale_height,
+      run->interlaced ? PictureShrinker::RowOrder::kAny : PictureShrinker::RowOrder::kOneWay);
   run->words.resize(width);
 }
 
@@ -224,9 +225,10 @@ class GifFrameReader {
     const long long canvas_w = std::max<long long>(screen_w_, left_ + width_);
     const long long canvas_h = std::max<long long>(screen_h_, top_ + height_);
     if (!bounds_.Allow(canvas_w, canvas_h)) return false;
-    shrinker_ =
-        std::make_unique<PictureShrinker>(static_cast<int>(canvas_w), static_cast<int>(canvas_h),
-                                          bounds_.scale_width, bounds_.scale_height);
+    shrinker_ = std::make_unique<PictureShrinker>(
+        static_cast<int>(canvas_w), static_cast<int>(canvas_h), bounds_.scale_width,
+        bounds_.scale_height,
+        interlaced_ ? PictureShrinker::RowOrder::kAny : PictureShrinker::RowOrder::kOneWay);
     row_.assign(static_cast<size_t>(width_), 0);
     const int min_code_size = p_[at_++];
     if (min_code_size < 1 || min_code_size > 11) return false;
@@ -335,7 +337,7 @@ class GifFrameReader {
 
   // The frame's data is whole: what is left of its sub-blocks is not looked at.
   bool SkipRest() {
-    CountGiven(0, at_);
+    CountGiven(0, n_);
     return true;
   }
 
@@ -373,8 +375,32 @@ uint32_t Le32(const unsigned char* p) {
 }
 uint16_t Le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
-// What the headers of a BMP say, for the forms read here: 1, 4, 8, 24 and 32 bits a pixel
-// stored plainly, 8 and 4 bits in runs. Others (bit fields, 16 bits) are left to the library.
+// One colour of a pixel stored in bit fields: where its bits are, and how many of them.
+struct BmpField {
+  uint32_t mask = 0;
+  int shift = 0, bits = 0;
+  static BmpField Of(uint32_t mask) {
+    BmpField f;
+    f.mask = mask;
+    if (mask == 0) return f;
+    while (!(mask >> f.shift & 1)) ++f.shift;
+    while (f.shift + f.bits < 32 && (mask >> (f.shift + f.bits) & 1)) ++f.bits;
+    return f;
+  }
+  // The field's value widened (or narrowed) to 8 bits, its high bits repeated below it.
+  uint32_t Of8(uint32_t pixel) const {
+    if (bits == 0) return 0;
+    const uint32_t v = (pixel & mask) >> shift;
+    if (bits >= 8) return v >> (bits - 8);
+    uint32_t wide = 0;
+    int have = 0;
+    for (; have < 8; have += bits) wide = wide << bits | v;
+    return (wide >> (have - 8)) & 0xFF;
+  }
+};
+
+// What the headers of a BMP say, for the forms read here: 1, 4, 8, 16, 24 and 32 bits a pixel
+// stored plainly, 16 and 32 bits in bit fields, 8 and 4 bits in runs.
 struct BmpLayout {
   int width = 0, height = 0;
   bool bottom_up = true;
@@ -382,6 +408,7 @@ struct BmpLayout {
   uint32_t compression = 0;
   size_t pixels_at = 0;
   std::vector<uint32_t> palette;
+  BmpField red, green, blue, alpha;  // 16 and 32 bits in fields, and 16 bits stored plainly
 };
 
 bool ReadBmpLayout(const unsigned char* p, size_t n, BmpLayout* b) {
@@ -408,10 +435,25 @@ bool ReadBmpLayout(const unsigned char* p, size_t n, BmpLayout* b) {
   } else {
     return false;
   }
-  const bool plain = b->compression == 0 && (b->bits == 1 || b->bits == 4 || b->bits == 8 ||
-                                             b->bits == 24 || b->bits == 32);
+  const bool plain =
+      b->compression == 0 && (b->bits == 1 || b->bits == 4 || b->bits == 8 ||
+                              (b->bits == 16 && header != 12) || b->bits == 24 || b->bits == 32);
   const bool runs = (b->compression == 1 && b->bits == 8) || (b->compression == 2 && b->bits == 4);
-  if (!plain && !runs) return false;
+  const bool fields = b->compression == 3 && header != 12 && (b->bits == 16 || b->bits == 32);
+  if (!plain && !runs && !fields) return false;
+  if (fields) {
+    // The masks follow the 40-byte header, or are its own fields in the longer ones (which
+    // carry an alpha mask too).
+    if (n < 14 + 40 + 12 || (header > 40 && n < 14 + 40 + 16)) return false;
+    b->red = BmpField::Of(Le32(p + 54));
+    b->green = BmpField::Of(Le32(p + 58));
+    b->blue = BmpField::Of(Le32(p + 62));
+    if (header > 40) b->alpha = BmpField::Of(Le32(p + 66));
+  } else if (b->bits == 16) {  // five bits a colour
+    b->red = BmpField::Of(0x7C00);
+    b->green = BmpField::Of(0x03E0);
+    b->blue = BmpField::Of(0x001F);
+  }
   if (runs && !b->bottom_up) return false;
   if (b->bits <= 8) {
     const size_t most = size_t{1} << b->bits;
@@ -434,24 +476,39 @@ bool DecodeBmp(const DecodePlan& plan, const PictureBounds& bounds,
   const size_t n = plan.feed_length;
   if (!ReadBmpLayout(p, n, &b) || !bounds.Allow(b.width, b.height)) return false;
   Pieces pieces(bounds, stop, clock);
-  CountGiven(1, n);
+  // The bytes are counted as given when the reader has come to them, as a loader's pieces are.
+  size_t counted = 0;
+  const auto given_to = [&](size_t at) {
+    CountGiven(0, at - counted);
+    counted = at;
+  };
+  CountGiven(1, 0);
+  given_to(b.pixels_at);
   PictureShrinker shrinker(b.width, b.height, bounds.scale_width, bounds.scale_height);
   std::vector<uint32_t> row(static_cast<size_t>(b.width), 0);
   // Every 64 rows (or runs of 4,096 runs) the caller is asked and the clock read: a row is at
   // most 8192 pixels, a run at most 255.
-  auto checked = [&](int done) {
+  auto checked = [&](int done, size_t at) {
     if (done % 64 != 0) return true;
+    given_to(at);
     return pieces.Next(1) != 0 && pieces.Done(true);
   };
   const auto place = [&](int stored) { return b.bottom_up ? b.height - 1 - stored : stored; };
-  if (b.compression == 0) {
+  if (b.compression == 0 || b.compression == 3) {
     const size_t stride = ((static_cast<size_t>(b.width) * b.bits + 31) / 32) * 4;
     if ((n - b.pixels_at) / stride < static_cast<size_t>(b.height)) return false;
     for (int stored = 0; stored < b.height; ++stored) {
-      if (!checked(stored)) return false;
-      const unsigned char* in = p + b.pixels_at + stride * static_cast<size_t>(stored);
+      const size_t at = b.pixels_at + stride * static_cast<size_t>(stored);
+      if (!checked(stored, at)) return false;
+      const unsigned char* in = p + at;
       for (int x = 0; x < b.width; ++x) {
         uint32_t& to = row[static_cast<size_t>(x)];
+        if (b.red.mask != 0) {
+          const uint32_t v = b.bits == 16 ? Le16(in + 2 * x) : Le32(in + 4 * x);
+          to = Premultiplied(b.alpha.mask != 0 ? b.alpha.Of8(v) : 255, b.red.Of8(v), b.green.Of8(v),
+                             b.blue.Of8(v));
+          continue;
+        }
         switch (b.bits) {
           case 32:
             to = 0xFF000000u | uint32_t{in[4 * x + 2]} << 16 | uint32_t{in[4 * x + 1]} << 8 |
@@ -474,6 +531,7 @@ bool DecodeBmp(const DecodePlan& plan, const PictureBounds& bounds,
       }
       shrinker.AddRow(place(stored), row.data(), b.width);
     }
+    given_to(n);
     *out = shrinker.Take();
     return true;
   }
@@ -498,7 +556,7 @@ bool DecodeBmp(const DecodePlan& plan, const PictureBounds& bounds,
   while (at + 1 < n && stored < b.height) {
     const unsigned char count = p[at], value = p[at + 1];
     at += 2;
-    if (++runs % 4096 == 0 && !checked(0)) return false;
+    if (++runs % 4096 == 0 && !checked(0, at)) return false;
     if (count > 0) {
       for (int i = 0; i < count; ++i)
         draw(four ? static_cast<uint8_t>(i % 2 == 0 ? value >> 4 : value & 0xF) : value);
@@ -509,7 +567,7 @@ bool DecodeBmp(const DecodePlan& plan, const PictureBounds& bounds,
       if (value == 1) break;
       ++stored;
       x = 0;
-      if (!checked(++rows_done)) return false;
+      if (!checked(++rows_done, at)) return false;
     } else if (value == 2) {  // a skip right and down
       if (at + 1 >= n) return false;
       const int right = p[at], down = p[at + 1];
@@ -529,6 +587,7 @@ bool DecodeBmp(const DecodePlan& plan, const PictureBounds& bounds,
     }
   }
   end_row();
+  given_to(n);
   *out = shrinker.Take();
   return true;
 }

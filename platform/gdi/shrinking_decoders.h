@@ -1,11 +1,13 @@
-// Decoders that shrink a picture while they read it: for a picture shown much smaller than it is
-// (a face of 4096 × 4096 in a line, a banner in a small box), the pixels go into a
-// PictureShrinker a row at a time as the file gives them, and no whole picture exists at any
-// moment, neither the library's nor ours: what the decode holds is the file, one row and the
-// shrunk picture's sums. PNG through libpng's reader fed in pieces, GIF (its first frame, an
-// animation's too) and BMP (every depth, run-length ones included) by our own readers of their
-// plain formats; a JPEG through the JPEG library at the fraction of its size it can draw itself,
-// or for a progressive one, whose library keeps every coefficient, from its DC scans alone.
+// Decoders that shrink a picture while they read it: for a picture shown smaller than it is (a
+// face of 4096 × 4096 in a line, a banner in a small box) or at its own size, the pixels go into
+// a PictureShrinker a row at a time as the file gives them, and no whole picture larger than the
+// one shown exists at any moment, neither the library's nor ours: what the decode holds is the
+// file, one row, the shown picture and the sums of one of its rows (of all of them for an
+// interlaced picture shrunk). PNG through libpng's reader fed in pieces, GIF (its first frame,
+// an animation's too) and BMP (every depth, bit fields and runs included) by our own readers of
+// their plain formats; a progressive JPEG shown at an eighth of its size or less, whose library
+// keeps every coefficient, from its DC scans alone (any other JPEG goes through its library a
+// row at a time, picture_feed.cc).
 //
 // Each reads the plan's bytes (picture_feed.h) within its bounds, asks `stop` and reads `clock`
 // between pieces of its work as the feed does, and counts what it is given as the feed does.
@@ -19,9 +21,8 @@
 
 namespace platform::gdi {
 
-// Whether the plan's picture is of a form read here at the bounds' scale size: PNG, GIF and BMP
-// of every form but bit fields and 16 bits; progressive JPEG shown at an eighth of its size or
-// less (a baseline JPEG goes through its library, which keeps a row of blocks).
+// Whether the plan's picture is of a form read here at the bounds' scale size: PNG, GIF, BMP of
+// the forms above; a progressive JPEG shown at an eighth of its size or less.
 bool ShrinksWhileReading(const DecodePlan& plan, const PictureBounds& bounds);
 
 // The plan's picture shrunk to the bounds' scale size (which must be set).

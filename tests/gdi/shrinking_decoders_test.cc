@@ -1,9 +1,11 @@
-// A picture shown much smaller than it is is shrunk while it is read: the picture it gives is
-// the one the whole decode shrunk afterwards gives, for every form of every format, and no
-// decode of a large picture shown small holds more than a few MB at any moment.
+// A picture shown smaller than it is, or at its own size, is read a row at a time into the
+// picture shown: the picture it gives is the one the whole decode shrunk afterwards gives, for
+// every form of every format, and no decode of a large picture holds more than the shown
+// picture and a few MB at any moment.
 #include "platform/gdi/shrinking_decoders.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -96,8 +98,27 @@ std::vector<Form> Forms() {
   }
   forms.push_back({"bmp runs 8", BmpRuns(173, 88, false)});
   forms.push_back({"bmp runs 4", BmpRuns(150, 71, true)});
+  forms.push_back({"bmp 16", plinovo_test::WideBmp(149, 97, 16, 0)});
+  forms.push_back(
+      {"bmp fields 16 565", plinovo_test::WideBmp(150, 61, 16, 3, {0xF800, 0x07E0, 0x001F, 0})});
+  forms.push_back(
+      {"bmp fields 16 555", plinovo_test::WideBmp(77, 90, 16, 3, {0x7C00, 0x03E0, 0x001F, 0})});
+  forms.push_back(
+      {"bmp fields 32", plinovo_test::WideBmp(131, 70, 32, 3, {0xFF0000, 0xFF00, 0xFF, 0})});
+  forms.push_back(
+      {"bmp fields 32 with alpha",
+       plinovo_test::WideBmp(93, 64, 32, 3, {0xFF00, 0xFF0000, 0xFF000000, 0xFF}, 108)});
   return forms;
 }
+
+// Sizes a picture of w × h is shown at: much smaller, more than a quarter of its pixels, one
+// side at its own, and its own (0 × 0: no size asked).
+std::vector<SIZE> ShownSizes(int w, int h) {
+  return {SIZE{30, 30},   SIZE{7, 19},        SIZE{1, 1}, SIZE{w - 1, h * 2 / 3},
+          SIZE{w, h / 2}, SIZE{w * 3 / 4, h}, SIZE{0, 0}};
+}
+
+std::string SizeName(SIZE size) { return std::to_string(size.cx) + "x" + std::to_string(size.cy); }
 
 // The shrunk decode gives what the whole decode, shrunk afterwards, gives.
 TEST(ShrinkingDecoders, EveryFormGivesTheWholeDecodeShrunk) {
@@ -109,11 +130,45 @@ TEST(ShrinkingDecoders, EveryFormGivesTheWholeDecodeShrunk) {
     PictureBounds shown;
     shown.scale_width = shown.scale_height = 30;
     EXPECT_TRUE(ShrinksWhileReading(plan, shown)) << form.name;
-    for (const SIZE shown : {SIZE{30, 30}, SIZE{7, 19}, SIZE{1, 1}}) {
-      SCOPED_TRACE(form.name + " at " + std::to_string(shown.cx) + "x" + std::to_string(shown.cy));
+    for (const SIZE shown :
+         ShownSizes(static_cast<int>(plan.header.width), static_cast<int>(plan.header.height))) {
+      SCOPED_TRACE(form.name + " at " + SizeName(shown));
       DecodedPicture whole, shrunk;
       ASSERT_TRUE(DecodePicture(form.bytes.data(), form.bytes.size(), &whole));
-      ScaleDownPicture(&whole, shown.cx, shown.cy);
+      if (shown.cx > 0) ScaleDownPicture(&whole, shown.cx, shown.cy);
+      ASSERT_TRUE(DecodePictureUnlessStopped(
+          form.bytes.data(), form.bytes.size(), &shrunk, [] { return false; }, kMaxPictureSide,
+          shown));
+      EXPECT_EQ(shrunk.width, whole.width);
+      EXPECT_EQ(shrunk.height, whole.height);
+      EXPECT_TRUE(shrunk.pixels == whole.pixels);
+    }
+  }
+}
+
+// A JPEG shown at more than half its size on a side, or at its own, goes a row at a time through
+// its library into the picture shown: what the whole decode, shrunk afterwards, gives, for every
+// coding the library reads.
+TEST(ShrinkingDecoders, AJpegShownLargeIsItsWholeDecodeShrunk) {
+  const plinovo_test::ScopedPictureBudgets budgets(plinovo_test::kUnreachedBudgetNs,
+                                                   plinovo_test::kUnreachedBudgetNs);
+  using plinovo_test::JpegCoding;
+  const Form forms[] = {
+      {"baseline", plinovo_test::EncodedJpeg(317, 233, JpegCoding::kBaseline)},
+      {"progressive", plinovo_test::EncodedJpeg(317, 233, JpegCoding::kProgressive)},
+      {"arithmetic", plinovo_test::EncodedJpeg(200, 301, JpegCoding::kArithmetic)},
+      {"ycck", plinovo_test::EncodedYcckJpeg(190, 150)},
+      {"ycck progressive", plinovo_test::ProgressiveCmykJpeg(190, 150, true)},
+  };
+  for (const Form& form : forms) {
+    SIZE natural{};
+    ASSERT_TRUE(PictureSizeOf(form.bytes.data(), form.bytes.size(), &natural)) << form.name;
+    const int w = static_cast<int>(natural.cx), h = static_cast<int>(natural.cy);
+    for (const SIZE shown : {SIZE{w * 3 / 4, h * 2 / 3}, SIZE{w, h / 2 + 1}, SIZE{0, 0}}) {
+      SCOPED_TRACE(form.name + " at " + SizeName(shown));
+      DecodedPicture whole, shrunk;
+      ASSERT_TRUE(DecodePicture(form.bytes.data(), form.bytes.size(), &whole));
+      if (shown.cx > 0) ScaleDownPicture(&whole, shown.cx, shown.cy);
       ASSERT_TRUE(DecodePictureUnlessStopped(
           form.bytes.data(), form.bytes.size(), &shrunk, [] { return false; }, kMaxPictureSide,
           shown));
@@ -213,6 +268,52 @@ TEST(ShrinkingDecoders, ALargeFaceShownSmallCostsAFewMegabytes) {
     EXPECT_LE(shown.height, 30);
     EXPECT_LE(growth, kMostGrowthKib);
     std::remove(path.c_str());
+  }
+}
+
+// The same faces shown large: at more than a quarter of their pixels, with one side at its own
+// size, and at their own size (a page's <img> without a size). The decode's peak (the file's
+// bytes already held) grows by the shown picture and a few MB, where a whole decode holds the
+// picture library's copy, ours and the shrunk one. Two forms hold more, by what their decoders
+// must keep: an interlaced picture shrunk keeps 16-bit sums for every shown pixel until its
+// last pass (8 bytes a pixel), and a progressive JPEG its library's coefficients until its last
+// scan (3 bytes a pixel of the file, in 4:2:0 colour).
+TEST(ShrinkingDecoders, ALargeFaceShownLargeHoldsLittleMoreThanTheShownPicture) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The address sanitizer writes a byte of shadow for every eight of a block it hands out.
+  constexpr double kSanitizerShare = 1.125;
+#else
+  constexpr double kSanitizerShare = 1.0;
+#endif
+  const plinovo_test::ScopedPictureBudgets budgets(plinovo_test::kUnreachedBudgetNs,
+                                                   plinovo_test::kUnreachedBudgetNs);
+  constexpr unsigned kSide = 4096;
+  constexpr long kMostOverKib = 6 * 1024;
+  for (const auto& [name, bytes] : plinovo_test::LargeFaces(kSide)) {
+    SIZE natural{};
+    ASSERT_TRUE(PictureSizeOf(bytes.data(), bytes.size(), &natural)) << name;
+    const int w = static_cast<int>(natural.cx), h = static_cast<int>(natural.cy);
+    for (const SIZE shown : {SIZE{w * 3 / 4, h * 3 / 4}, SIZE{w, h / 3}, SIZE{0, 0}}) {
+      SCOPED_TRACE(name + " at " + SizeName(shown));
+      const long long shown_pixels = shown.cx > 0 ? static_cast<long long>(shown.cx) * shown.cy
+                                                  : static_cast<long long>(w) * h;
+      long long held = shown_pixels * 4;
+      if (name == "png interlaced" && shown.cx > 0) held += shown_pixels * 8;
+      if (name == "jpeg progressive") held += static_cast<long long>(w) * h * 3;
+      const long most_kib = static_cast<long>(held * kSanitizerShare / 1024) + kMostOverKib;
+      PictureFiles().Clear();
+      malloc_trim(0);
+      ASSERT_TRUE(StartNewPeak());
+      const long before = PeakKib();
+      DecodedPicture picture;
+      ASSERT_TRUE(DecodePictureUnlessStopped(
+          bytes.data(), bytes.size(), &picture, [] { return false; }, kMaxPictureSide, shown));
+      const long growth = PeakKib() - before;
+      std::printf("%-16s at %-10s peak +%ld KiB (at most %ld)\n", name.c_str(),
+                  SizeName(shown).c_str(), growth, most_kib);
+      EXPECT_EQ(static_cast<long long>(picture.width) * picture.height, shown_pixels);
+      EXPECT_LE(growth, most_kib);
+    }
   }
 }
 

@@ -806,7 +806,8 @@ TEST_F(HtmlViewTest, HostilePicturesOnPagesNeverHoldTheWindowThread) {
 
 // Faces in chat lines are decoded on the view's picture worker, which shows a GIF's first
 // frame: a face of thousands of frames, and one with a byte after its first frame that the
-// picture library passes over, give the decoder their first frame and nothing after it.
+// picture library would pass over, give the decoder their first frame and nothing after it (it
+// reads them a row at a time into the picture shown, without the picture library).
 TEST_F(HtmlViewTest, AFaceOfThousandsOfFramesGivesThePictureWorkerItsFirstFrameOnly) {
   TempFolder folder;
   const std::string frames = plinovo_test::GifManyFrames(20000, 16);
@@ -820,9 +821,11 @@ TEST_F(HtmlViewTest, AFaceOfThousandsOfFramesGivesThePictureWorkerItsFirstFrameO
   RunTimed(harness_, hwnd_, [&] { return view_->pictures_pending() == 0; });
   ASSERT_EQ(view_->pictures_pending(), 0u);
   const plinovo_test::DecoderActivity done = plinovo_test::DecoderActivityEverywhere() - decoders;
-  EXPECT_EQ(done.started, 2);
-  EXPECT_LE(done.bytes_fed, 2 * (plinovo_test::GifFirstFrameEnd(frames) + 1));
-  EXPECT_EQ(platform::gdi::PictureWorkSoFar().frames_decoded - before.frames_decoded, 2u);
+  EXPECT_EQ(done.started, 0) << "no loader of the picture library";
+  const platform::gdi::PictureWorkCounts after = platform::gdi::PictureWorkSoFar();
+  EXPECT_LE(after.bytes_given - before.bytes_given,
+            2 * (plinovo_test::GifFirstFrameEnd(frames) + 1));
+  EXPECT_EQ(after.frames_decoded - before.frames_decoded, 2u);
   EXPECT_GT(view_->image_bytes(), 0u) << "the faces' first frames are shown";
 }
 
