@@ -614,6 +614,7 @@ void CChatRoomDlg::OnClose() {
 
 void CChatRoomDlg::OnDestroy() {
   CKtvBaseDlg::OnDestroy();
+  if (HWND main = MainWindowHandle()) ::PostMessageW(main, kRoomWindowGoneMessage, 0, 0);
   if (m_dlgNotice.m_hWnd != nullptr) m_dlgNotice.DestroyWindow();
   if (m_ToolTip.m_hWnd != nullptr) m_ToolTip.DestroyWindow();
   ReleaseHostedPlugin(m_pEntry, m_pPlugin);

@@ -15,9 +15,9 @@
 #include <cstdint>
 
 #include "app/CMsgBoxDlg.h"
+#include "app/PluginRegistry.h"
 #include "client/HostPayloads.h"  // RoomReignTexts
 #include "client/IplugIns.h"
-#include "app/PluginRegistry.h"
 #include "platform/ctl/CToolTipCtrl.h"
 #include "platform/gdi/CGdiObject.h"
 #include "ui/CBitmapEx.h"
@@ -35,6 +35,9 @@ class CChatRoomDlg : public CKtvBaseDlg {
   static constexpr UINT kMinimizeId = 2101;
   static constexpr UINT kMaximizeId = 2102;
   static constexpr UINT kCloseId = 2103;
+  // Posted to the main window when the room window has gone: the lobby's popups may take the
+  // place it kept clear.
+  static constexpr UINT kRoomWindowGoneMessage = WM_APP + 0x131;
   static constexpr UINT kFeedbackId = 2104;
   static constexpr UINT kFavouriteId = 2105;
   static constexpr UINT kAdminId = 2106;

@@ -210,6 +210,20 @@ void CLobbyDlg::DestroyRoomWindow() {
   if (m_dlgRoom.m_hWnd != nullptr) m_dlgRoom.DestroyWindow();
 }
 
+void CLobbyDlg::PlaceLobbyPopup() {
+  if (m_popupPlacingPosted || m_hWnd == nullptr) return;
+  m_popupPlacingPosted = PostMessage(kPlacePopupsMessage, 0, 0) != FALSE;
+}
+
+LRESULT CLobbyDlg::OnPlacePopups(WPARAM, LPARAM) {
+  m_popupPlacingPosted = false;
+  // The lobby's popups stay clear of the room's buttons: the lobby is told which room shows.
+  const bool room_shown = HasRoomWindow() && m_dlgRoom.IsWindowVisible() && !m_dlgRoom.IsIconic();
+  ToLobby(WM_LOBBY_PLACE_POPUP, 0,
+          room_shown ? reinterpret_cast<LPARAM>(m_dlgRoom.m_hWnd) : LPARAM{0});
+  return 0;
+}
+
 void CLobbyDlg::OnHostEnterRoom(WPARAM wparam, LPARAM lparam) {
   PostHostMessage(m_hWnd, WM_HOST_ENTER_ROOM_RELAY, wparam, lparam);
 }
@@ -296,8 +310,7 @@ void CLobbyDlg::OnHostRoomEntered(WPARAM, LPARAM result) {
         m_dlgRoom.ShowWindow(SW_SHOW);
         m_dlgRoom.PostMessage(WM_SIZE, 0, 0);
         OnMinimized();
-        // The system message popup makes way for the room's buttons.
-        ToLobby(WM_LOBBY_PLACE_POPUP, 0, 0);
+        PlaceLobbyPopup();
       }
       break;
     case 2:
@@ -487,6 +500,7 @@ ON_COMMAND(CLobbyDlg::kMinimizeId, OnMinimizeButton)
 ON_COMMAND(CLobbyDlg::kMaximizeId, OnMaximizeButton)
 ON_COMMAND(CLobbyDlg::kCloseId, OnCloseButton)
 ON_MESSAGE(CLobbyDlg::kAfterFirstPaintMessage, OnAfterFirstPaint)
+ON_MESSAGE(CLobbyDlg::kPlacePopupsMessage, OnPlacePopups)
 END_MESSAGE_MAP()
 
 CLobbyDlg::CLobbyDlg() : CKtvBaseDlg(nullptr, kWidth, kHeight, TRUE), m_dlgServer(this) {
@@ -576,8 +590,8 @@ void CLobbyDlg::OnSize(UINT type, int cx, int cy) {
   if (type == SIZE_MINIMIZED) return;
   LayoutControls(cx, cy);
   // Shown again after a room (the lobby's own size unchanged): a popup that made way for the
-  // room comes back beside the main window.
-  ToLobby(WM_LOBBY_PLACE_POPUP, 0, 0);
+  // room comes back beside the main window, or stays clear of a room still shown.
+  PlaceLobbyPopup();
 }
 
 void CLobbyDlg::DrawContent(CDC* dc) {

@@ -43,6 +43,7 @@ class CLobbyDlg : public CKtvBaseDlg {
   static constexpr size_t kMaxCopyDataBytes = 64 * 1024;
   // Posted when idle once the window exists: the application's work for after the first paint.
   static constexpr UINT kAfterFirstPaintMessage = WM_APP + 0x130;
+  static constexpr UINT kPlacePopupsMessage = CChatRoomDlg::kRoomWindowGoneMessage;
 
   CLobbyDlg();
   ~CLobbyDlg() override;
@@ -124,6 +125,11 @@ class CLobbyDlg : public CKtvBaseDlg {
   // The receivers: 0 when there was none (then heap arguments stay the caller's).
   LRESULT ToLobby(UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT ToRoom(UINT message, WPARAM wparam, LPARAM lparam);
+  // Tells the lobby which room shows (if one does), for its popups to find their place: posted,
+  // once for the changes of one step, so a room that goes right after the main window shows
+  // (its close) is gone by then.
+  void PlaceLobbyPopup();
+  afx_msg LRESULT OnPlacePopups(WPARAM wparam, LPARAM lparam);
   // Passes a message whose lParam is a host text on; frees the text when nobody took it.
   void PassTextOn(LRESULT (CLobbyDlg::*receiver)(UINT, WPARAM, LPARAM), UINT message, WPARAM wparam,
                   LPARAM lparam);
@@ -156,6 +162,7 @@ class CLobbyDlg : public CKtvBaseDlg {
   RECT m_rcNormal{};
   int m_nNetState = 0;
   RECT m_rcBroadcastIcon{};
+  bool m_popupPlacingPosted = false;
 
   ButtonSkin m_skinFrame;
   ButtonSkin m_skinMin;

@@ -18,7 +18,6 @@
 #include "client/IplugIns.h"
 #include "platform/base/CString.h"
 
-
 struct PluginEntry {
   IplugIns* instance = nullptr;  // always null: hosts keep their plug-in pointers themselves
   int type = 0;

@@ -47,8 +47,8 @@ constexpr UINT WM_HOST_MARQUEE = 1208;       // lParam heap URL text
 constexpr UINT WM_HOST_SKIN_CHANGED = 1213;  // wParam, lParam icon id
 constexpr UINT WM_HOST_ROOM_1224 = 1224;     // passed on to the room as it stands
 constexpr UINT WM_HOST_USER_IDX = 1359;      // lParam user number
-// To the lobby: a room came up in front of the minimised main window, or the main window came
-// back (0, 0); the system message popup finds its place again.
+// To the lobby: a room came up, went, or the main window came back (0, the shown room's window
+// or null); the system message popup finds its place again, clear of the room.
 constexpr UINT WM_LOBBY_PLACE_POPUP = 1229;
 
 // The room's answer to WM_ROOM_STATUS_TIMEOUT when its entry had already logged in and is being

@@ -161,8 +161,11 @@ class CLobbyWnd : public CWnd {
   CBankDlg* BankDialogWindow(int index);  // 0: the bank, 1: the privilege page
   CSysMsgDlg* SysMsgDialogWindow();
   // Puts the system message popup in the work area's bottom right corner, when it has a window;
-  // above the main window's status strip when the corner would cover it. While the main window
-  // is minimised or hidden a popup placed before keeps its place.
+  // above the main window's status strip when the corner would cover it. While a room shows,
+  // the popup takes the first corner of the work area clear of the room's window, or the top
+  // left (over the room's emblem, away from its buttons) when the room covers every corner.
+  // While the main window is minimised or hidden and no room shows, a popup placed before keeps
+  // its place.
   void PlaceSysMsgDialog();
   // 1132's login dialog steps: create it once, hint, input, addresses, auto-login box, show.
   void ShowLoginDialog(LPARAM lparam);
@@ -199,6 +202,7 @@ class CLobbyWnd : public CWnd {
   CBankDlg* m_pBankDlg[2] = {};        // owned, made when first opened: 350 x 186 and 465 x 520
   CSysMsgDlg* m_pSysMsgDlg = nullptr;  // owned; a window without a parent
   bool m_sysMsgPlaced = false;         // placed by the shown main window once
+  HWND m_hShownRoom = nullptr;         // the room the host last said shows; checked at each use
 
   // --- Lobby protocol state ------------------------------------------------------------------
   std::vector<uint8_t> m_sessionId;  // 16 bytes of the login answer

@@ -107,31 +107,27 @@ void CLobbyWnd::LayoutChildren() {
 
 void CLobbyWnd::PlaceSysMsgDialog() {
   if (m_pSysMsgDlg == nullptr || m_pSysMsgDlg->m_hWnd == nullptr) return;
-  // Its place follows the main window's status strip: while the main window is minimised or
-  // hidden (a room in front) a popup that was placed keeps its place, and the main window's
-  // restore finds it where it was. It still comes back over the other windows.
   CWnd* main = GetParent();
   const bool main_shown = main != nullptr && main->IsWindowVisible() && !main->IsIconic();
-  RECT work{};
-  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-  if (!main_shown && m_sysMsgPlaced) {
-    if (!m_pSysMsgDlg->IsWindowVisible()) return;
-    // A window of ours in front instead of the main window (a room) keeps its buttons along
-    // its bottom and at its caption's right end: a popup over them goes to the work area's top
-    // left corner, where at most that window's emblem lies under it.
-    UINT flags = SWP_NOSIZE | SWP_NOACTIVATE;
-    CRect shown, front, covered;
-    m_pSysMsgDlg->GetWindowRect(&shown);
-    const HWND active = ::GetActiveWindow();
-    if (active == nullptr || active == m_pSysMsgDlg->m_hWnd || !::IsWindowVisible(active) ||
-        ::IsIconic(active) || !::GetWindowRect(active, &front) ||
-        !covered.IntersectRect(&shown, &front))
-      flags |= SWP_NOMOVE;
-    m_pSysMsgDlg->SetWindowPos(&CWnd::wndTopMost, work.left + 2, work.top + 2, 0, 0, flags);
+  CRect room;
+  const bool room_shown = m_hShownRoom != nullptr && ::IsWindow(m_hShownRoom) &&
+                          ::IsWindowVisible(m_hShownRoom) && !::IsIconic(m_hShownRoom) &&
+                          ::GetWindowRect(m_hShownRoom, &room);
+  // Placed to be read: a shown popup also comes back over the windows the desktop raised
+  // meanwhile (the main window restored after a room), without taking the keyboard.
+  UINT flags = SWP_NOACTIVATE;
+  if (!m_pSysMsgDlg->IsWindowVisible()) flags |= SWP_NOZORDER;
+  if (!main_shown && !room_shown && m_sysMsgPlaced) {
+    // Its place follows the main window's status strip: the minimised main window's restore
+    // finds it where it was.
+    if (m_pSysMsgDlg->IsWindowVisible())
+      m_pSysMsgDlg->SetWindowPos(&CWnd::wndTopMost, 0, 0, 0, 0, flags | SWP_NOMOVE | SWP_NOSIZE);
     return;
   }
-  CRect place(work.right - kPopupWidth - 2, work.bottom - kPopupHeight - 2, work.right - 2,
-              work.bottom - 2);
+  RECT work{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  const CSize size(kPopupWidth, kPopupHeight);
+  CRect place(CPoint(work.right - 2 - size.cx, work.bottom - 2 - size.cy), size);
   // The main window's status strip (its rows under the lobby: the notice and the network state)
   // stays readable: a popup that would cover it sits just above it instead.
   if (main_shown && IsWindowVisible()) {
@@ -139,14 +135,26 @@ void CLobbyWnd::PlaceSysMsgDialog() {
     main->GetWindowRect(&frame);
     GetWindowRect(&lobby);
     const CRect strip(frame.left, lobby.bottom, frame.right, frame.bottom);
-    if (covered.IntersectRect(&place, &strip)) place.OffsetRect(0, lobby.bottom - 2 - place.bottom);
+    if (covered.IntersectRect(&place, &strip) && lobby.bottom - 2 - size.cy >= work.top)
+      place.OffsetRect(0, lobby.bottom - 2 - place.bottom);
   }
-  // Placed to be read: a shown popup also comes back over the windows the desktop raised
-  // meanwhile (the main window restored after a room), without taking the keyboard.
-  UINT flags = SWP_NOACTIVATE;
-  if (!m_pSysMsgDlg->IsWindowVisible()) flags |= SWP_NOZORDER;
-  m_pSysMsgDlg->SetWindowPos(&CWnd::wndTopMost, place.left, place.top, kPopupWidth, kPopupHeight,
-                             flags);
+  // A room keeps its buttons along its bottom and at its caption's right end.
+  CRect covered;
+  if (room_shown && covered.IntersectRect(&place, &room)) {
+    const CRect corners[] = {
+        CRect(CPoint(work.left + 2, work.bottom - 2 - size.cy), size),
+        CRect(CPoint(work.right - 2 - size.cx, work.top + 2), size),
+        CRect(CPoint(work.left + 2, work.top + 2), size),
+    };
+    place = corners[2];
+    for (const CRect& corner : corners) {
+      if (!covered.IntersectRect(&corner, &room)) {
+        place = corner;
+        break;
+      }
+    }
+  }
+  m_pSysMsgDlg->SetWindowPos(&CWnd::wndTopMost, place.left, place.top, size.cx, size.cy, flags);
   m_sysMsgPlaced = true;
 }
 

@@ -64,7 +64,8 @@ LRESULT CLobbyWnd::OnLobbyLogin(WPARAM, LPARAM lparam) {
   return 0;
 }
 
-LRESULT CLobbyWnd::OnPlacePopup(WPARAM, LPARAM) {
+LRESULT CLobbyWnd::OnPlacePopup(WPARAM, LPARAM room) {
+  m_hShownRoom = reinterpret_cast<HWND>(room);
   PlaceSysMsgDialog();
   return 0;
 }

@@ -58,6 +58,7 @@ LRESULT RecordingPlugin::SendCommand(UINT message, WPARAM wparam, LPARAM lparam)
   }
   if (message == WM_HOST_ENTER_ROOM) FreeEnterRoomEntries(wparam, lparam);
   calls.push_back(call);
+  if (on_command) on_command(call);
   return 1;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,8 @@ class RecordingPlugin : public IplugIns {
   std::vector<int> shows;
   HostCallback callback = nullptr;
   RECT last_rect{};
+  // Called with each command as it comes (a test passing some on to a real window).
+  std::function<void(const PluginCall&)> on_command;
 };
 
 // What the factories made; the pointers stay valid until the plug-ins are deleted (then null).

@@ -530,10 +530,14 @@ TEST_F(HostRouterTest, ExitChoiceActsOnTheDialogsAnswer) {
   harness_.RunUntilIdle();
   EXPECT_FALSE(main().HasRoomWindow());
   EXPECT_FALSE(main().IsWindowVisible());
-  ASSERT_FALSE(lobby().calls.empty());
-  EXPECT_EQ(lobby().calls.back().message, WM_LOBBY_RELOGIN);
-  EXPECT_EQ(lobby().calls.back().wparam, 0u);
-  EXPECT_EQ(lobby().calls.back().lparam, 1);
+  // (The lobby is also told the room has gone, for its popups' places.)
+  const auto relogin =
+      std::find_if(lobby().calls.rbegin(), lobby().calls.rend(),
+                   [](const PluginCall& c) { return c.message != WM_LOBBY_PLACE_POPUP; });
+  ASSERT_NE(relogin, lobby().calls.rend());
+  EXPECT_EQ(relogin->message, WM_LOBBY_RELOGIN);
+  EXPECT_EQ(relogin->wparam, 0u);
+  EXPECT_EQ(relogin->lparam, 1);
 
   // The close button: nothing happens.
   lobby().calls.clear();
@@ -573,8 +577,9 @@ TEST_F(HostRouterTest, TheBroadcastStripOpensWebAddressesOnly) {
   auto* view = dynamic_cast<CHtmlView*>(CWnd::FromHandle(strip));
   ASSERT_NE(view, nullptr);
   const CString first = view->GetLocationURL();
-  for (const char16_t* address : {u"file:///etc/passwd", u"FILE:///tmp/mayer.htm", u"/tmp/mayer.htm",
-                                  u"javascript:alert(1)", u"about:blank#x", u"0file:///etc"}) {
+  for (const char16_t* address :
+       {u"file:///etc/passwd", u"FILE:///tmp/mayer.htm", u"/tmp/mayer.htm", u"javascript:alert(1)",
+        u"about:blank#x", u"0file:///etc"}) {
     Post(WM_HOST_MARQUEE, 0, NewHostText(address));
     harness_.RunUntilIdle();
     EXPECT_EQ(view->GetLocationURL(), first) << CStringA(CString(address)).GetString();

@@ -10,7 +10,7 @@
 #   in a dialog that has the keyboard; the room opens over the popup, which hides none of its
 #   buttons, and has the keyboard with no click: a line typed goes to its chat;
 # - the lobby brought back, another room's link asks whether to leave the room; 取消 brings the
-#   room back in front with the keyboard;
+#   room back in front with the keyboard, and the popup still hides none of its buttons;
 # - the room's 修改 shows the options dialog with the room, which stays in front of the
 #   minimised lobby;
 # - the window manager's close (Alt+F4; without a window manager the WM_DELETE_WINDOW message
@@ -217,15 +217,19 @@ wait_program_focus "$room" ||
   fail "the room did not get the keyboard with the system message popup shown (focus on $(xdotool getwindowfocus); screen: $(png room))"
 # The room's buttons: the gift panel's row (254 from the room view's right, 29 from its bottom,
 # 27 high; the view 5 in from the window's sides and bottom) and the tool bar above the input.
-read -r popup_x popup_y < <(xdotool getwindowgeometry --shell "$popup" | sed -n 's/^\(X\|Y\)=//p' | paste -sd' ')
-read -r room_x room_y < <(xdotool getwindowgeometry --shell "$room" | sed -n 's/^\(X\|Y\)=//p' | paste -sd' ')
-room_width=$(xdotool getwindowgeometry --shell "$room" | sed -n 's/^WIDTH=//p')
-room_height=$(xdotool getwindowgeometry --shell "$room" | sed -n 's/^HEIGHT=//p')
-buttons_top=$((room_y + room_height - 5 - 29 - 94))
-if [ $((popup_x + 240)) -gt "$room_x" ] && [ "$popup_x" -lt $((room_x + room_width)) ] &&
-   [ $((popup_y + 160)) -gt "$buttons_top" ] && [ "$popup_y" -lt $((room_y + room_height)) ]; then
-  fail "the system message popup at $popup_x,$popup_y covers the room's buttons below $buttons_top (screen: $(png room))"
-fi
+popup_clear_of_the_room_buttons() {  # <screenshot name>
+  local popup_x popup_y room_x room_y buttons_top
+  read -r popup_x popup_y < <(xdotool getwindowgeometry --shell "$popup" | sed -n 's/^\(X\|Y\)=//p' | paste -sd' ')
+  read -r room_x room_y < <(xdotool getwindowgeometry --shell "$room" | sed -n 's/^\(X\|Y\)=//p' | paste -sd' ')
+  room_width=$(xdotool getwindowgeometry --shell "$room" | sed -n 's/^WIDTH=//p')
+  room_height=$(xdotool getwindowgeometry --shell "$room" | sed -n 's/^HEIGHT=//p')
+  buttons_top=$((room_y + room_height - 5 - 29 - 94))
+  if viewable "$popup" && [ $((popup_x + 240)) -gt "$room_x" ] && [ "$popup_x" -lt $((room_x + room_width)) ] &&
+     [ $((popup_y + 160)) -gt "$buttons_top" ] && [ "$popup_y" -lt $((room_y + room_height)) ]; then
+    fail "the system message popup at $popup_x,$popup_y covers the room's buttons below $buttons_top (screen: $(png "$1"))"
+  fi
+}
+popup_clear_of_the_room_buttons room
 lines_before=$(chat_lines)
 xdotool type --delay 30 "hi room"
 xdotool key Return
@@ -264,6 +268,7 @@ in_front_of "$room" "$window" ||
 room_tool_bar_settled "$room" ||
   { "$shot" "$(png question_closed)"; fail "the room was not drawn again after 取消 (screen: $(png question_closed))"; }
 "$shot" "$(png question_closed)" || fail "no screenshot after the close-room question"
+popup_clear_of_the_room_buttons question_closed
 lines_before=$(chat_lines)
 xdotool type --delay 30 "still here"
 xdotool key Return

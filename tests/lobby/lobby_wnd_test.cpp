@@ -646,6 +646,89 @@ TEST_F(LobbyWndTest, KeyedPushes) {
   EXPECT_EQ(GetActiveWindow(), active);
 }
 
+// The main window tells the lobby which room shows whenever a room is shown, goes or the main
+// window comes back; the popup then keeps clear of the room's window (its buttons lie along its
+// bottom and at its caption's right end), or sits over its emblem when the room fills the screen.
+TEST_F(LobbyWndTest, TheSystemMessagePopupKeepsClearOfTheShownRoom) {
+  LogIn();
+  main().MoveWindow(200, 100, 1000, 700);
+  harness_.RunUntilIdle();
+  gep_msg_296 push;
+  push.key = u"msg";
+  push.value = u"name=msg;";
+  Inject(296, push);
+  CWnd& popup = *lobby_->m_pSysMsgDlg;
+  ASSERT_TRUE(popup.IsWindowVisible());
+  CRect beside_lobby;
+  popup.GetWindowRect(&beside_lobby);
+  RECT work{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  const CSize size = beside_lobby.Size();
+  const CRect top_left(CPoint(work.left + 2, work.top + 2), size);
+  // The lobby's part of what the main window sends it, as it comes.
+  lobby().on_command = [&](const PluginCall& call) {
+    if (call.message == WM_LOBBY_PLACE_POPUP)
+      lobby_->SendMessage(call.message, call.wparam, call.lparam);
+  };
+  const auto shown_at = [&] {
+    CRect at;
+    popup.GetWindowRect(&at);
+    return at;
+  };
+
+  OpenRoom();
+  CChatRoomDlg& room = main().room_window();
+  CRect covered;
+  struct Case {
+    const char* name;
+    CRect room;
+    bool fills_every_corner;
+  };
+  const Case cases[] = {
+      {"over the bottom right",
+       CRect(work.right - 1024, work.bottom - 700, work.right, work.bottom), false},
+      {"the bottom half", CRect(work.left, work.bottom - 400, work.right, work.bottom), false},
+      {"all but the top left", CRect(work.left + 300, work.top, work.right, work.bottom), false},
+      {"the whole screen", CRect(work), true},
+      {"at the top left", CRect(work.left, work.top, work.left + 1024, work.top + 700), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    room.MoveWindow(&c.room, FALSE);
+    // Entered: the room shows and the main window is minimised.
+    Post(WM_HOST_ROOM_ENTERED, 0, 1);
+    ASSERT_TRUE(room.IsWindowVisible());
+    EXPECT_TRUE(popup.IsWindowVisible());
+    if (c.fills_every_corner)
+      EXPECT_EQ(shown_at(), top_left);
+    else
+      EXPECT_FALSE(covered.IntersectRect(shown_at(), &c.room)) << "over the room at the entry";
+    // The main window brought back while the room stays open (after 取消 on the close-room
+    // question, or from the desktop's task list): the popup stays clear of the room.
+    main().ShowWindow(SW_RESTORE);
+    harness_.RunUntilIdle();
+    if (c.fills_every_corner)
+      EXPECT_EQ(shown_at(), top_left);
+    else
+      EXPECT_FALSE(covered.IntersectRect(shown_at(), &c.room)) << "over the room beside the lobby";
+  }
+  // The room's close shows the main window (minimised, or brought back already) before the
+  // room goes: the popup is beside the lobby again once the room has gone.
+  for (const bool main_brought_back : {false, true}) {
+    SCOPED_TRACE(main_brought_back ? "closed beside the lobby" : "closed over the minimised lobby");
+    if (!main().HasRoomWindow()) OpenRoom();
+    main().room_window().MoveWindow(&cases[0].room, FALSE);
+    Post(WM_HOST_ROOM_ENTERED, 0, 1);
+    if (main_brought_back) main().ShowWindow(SW_RESTORE);
+    harness_.RunUntilIdle();
+    ASSERT_FALSE(covered.IntersectRect(shown_at(), &cases[0].room));
+    main().room_window().SendMessage(WM_CLOSE, 0, 0);
+    harness_.RunUntilIdle();
+    ASSERT_FALSE(main().HasRoomWindow());
+    EXPECT_EQ(shown_at(), beside_lobby);
+  }
+}
+
 TEST_F(LobbyWndTest, ElsewhereLoginOnlyForAnotherSessionAndAddress) {
   LogIn();
   Answered boxes;
