@@ -69,15 +69,16 @@ bool Tracing() {
 }
 
 void TraceStep(const PresentStep& s) {
-  static const char* const kNames[] = {"create", "destroy", "geometry", "title",    "upload",
-                                       "show",   "hide",    "minimize", "restore",  "raise",
+  static const char* const kNames[] = {"create", "destroy", "geometry", "title",     "upload",
+                                       "show",   "hide",    "minimize", "restore",   "raise",
                                        "focus",  "shape",   "opacity",  "maximized", "owner"};
   if (s.kind == PresentStep::kUpload) return;
   std::fprintf(stderr, "present %llu: %s %p owner %p rect %d,%d,%d,%d %s\n",
                static_cast<unsigned long long>(SDL_GetTicks64()), kNames[s.kind],
-               static_cast<void*>(s.hwnd), static_cast<void*>(s.owner), static_cast<int>(s.rect.left),
-               static_cast<int>(s.rect.top), static_cast<int>(s.rect.right),
-               static_cast<int>(s.rect.bottom), platform::Utf16ToUtf8(s.title).c_str());
+               static_cast<void*>(s.hwnd), static_cast<void*>(s.owner),
+               static_cast<int>(s.rect.left), static_cast<int>(s.rect.top),
+               static_cast<int>(s.rect.right), static_cast<int>(s.rect.bottom),
+               platform::Utf16ToUtf8(s.title).c_str());
 }
 
 void TraceCreated(Presenter& p, HWND hwnd) {
@@ -274,6 +275,7 @@ void ReadEvents(Presenter& p, bool always) {
 void UpdateDesktop(Presenter& p) {
   // A window shown before the desktop made it viewable gets the keyboard now if it is.
   p.windows.AskForKeyboardAgain();
+  p.windows.FinishLeaving();
   // Pixels that found no room in the display's segment last time, before the new ones.
   p.windows.SendWaiting();
   for (const PresentStep& step : p.tracker.Refresh()) {
@@ -300,8 +302,8 @@ void PumpWhenIdle() {
 
 // A window left for a later pass has its first picture still to come.
 bool FirstPictureWaiting() {
-  return g_presenter && (g_presenter->windows.FirstPictureWaiting() ||
-                         g_presenter->tracker.WindowsLeftOut());
+  return g_presenter &&
+         (g_presenter->windows.FirstPictureWaiting() || g_presenter->tracker.WindowsLeftOut());
 }
 
 bool DesktopStepsLeft() { return g_presenter && g_presenter->tracker.WindowsLeftOut(); }
@@ -310,6 +312,8 @@ bool DesktopStepsLeft() { return g_presenter && g_presenter->tracker.WindowsLeft
 void WaitForDesktop(uint32_t max_ms) {
   if (!g_presenter || g_presenter->has_waited) return;
   Presenter& p = *g_presenter;
+  // A window kept for the keyboard to leave it goes at its time even if nothing else happens.
+  max_ms = std::min(max_ms, p.windows.MsUntilLeavingDue());
   if (p.connection.bound()) {
     // What SDL or the connection already holds is read before sleeping.
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || p.connection.FlushAndCheckQueued()) {

@@ -82,6 +82,8 @@ const char* ShowOnlyType(HWND hwnd) {
 SdlWindows::~SdlWindows() { DestroyAll(); }
 
 void SdlWindows::DestroyAll() {
+  for (Leaving& l : leaving_) Destroy(l.destroyed);
+  leaving_.clear();
   waiting_ = 0;
   wants_keyboard_ = nullptr;
   keyboard_asked_ = nullptr;
@@ -271,16 +273,25 @@ void SdlWindows::Follow(const PresentStep& step) {
   switch (step.kind) {
     case PresentStep::kCreate:
       break;
-    case PresentStep::kDestroy:
+    case PresentStep::kDestroy: {
+      ForgetHiding(step.hwnd);
+      const bool holds_keyboard = LeavesTheKeyboardBehind(step.hwnd, e);
       if (!e.waiting.empty()) --waiting_;
+      e.waiting.clear();
       by_id_.erase(SDL_GetWindowID(e.window));
       if (e.x11) by_x11_.erase(e.x11);
       if (wants_keyboard_ == step.hwnd) wants_keyboard_ = nullptr;
       if (keyboard_asked_ == step.hwnd) keyboard_asked_ = nullptr;
       if (choice_ == step.hwnd) choice_ = nullptr;
-      Destroy(e);
+      if (holds_keyboard) {
+        const unsigned long x11 = e.x11;
+        leaving_.push_back(Leaving{std::move(e), nullptr, x11, SDL_GetTicks64() + kLeavingMs});
+      } else {
+        Destroy(e);
+      }
       by_hwnd_.erase(it);
       break;
+    }
     case PresentStep::kGeometry:
       SDL_SetWindowPosition(e.window, step.rect.left, step.rect.top);
       SDL_SetWindowSize(e.window, Width(step.rect), Height(step.rect));
@@ -293,6 +304,7 @@ void SdlWindows::Follow(const PresentStep& step) {
       Upload(e, step);
       break;
     case PresentStep::kShow:
+      ForgetHiding(step.hwnd);
       // The window manager focuses a window as it maps it only when it is the program's choice,
       // made for the user's last press; any other it leaves as it is.
       if (e.show_only || GetActiveWindow() != step.hwnd)
@@ -305,9 +317,14 @@ void SdlWindows::Follow(const PresentStep& step) {
       // Shown whole when it shows again.
       if (!e.waiting.empty()) --waiting_;
       e.waiting.clear();
+      if (LeavesTheKeyboardBehind(step.hwnd, e)) {
+        ForgetHiding(step.hwnd);
+        leaving_.push_back(Leaving{Entry{}, step.hwnd, e.x11, SDL_GetTicks64() + kLeavingMs});
+      } else {
+        HideFromDesktop(e.window);
+      }
       if (wants_keyboard_ == step.hwnd) wants_keyboard_ = nullptr;
       if (keyboard_asked_ == step.hwnd) keyboard_asked_ = nullptr;
-      HideFromDesktop(e.window);
       break;
     case PresentStep::kMinimize:
       SDL_MinimizeWindow(e.window);
@@ -346,6 +363,44 @@ void SdlWindows::Follow(const PresentStep& step) {
       if (!step.maximized) SDL_SetWindowResizable(e.window, SDL_FALSE);
       break;
   }
+}
+
+bool SdlWindows::LeavesTheKeyboardBehind(HWND going, const Entry& e) const {
+  if (!e.x11 || e.x11 != keyboard_x11_) return false;
+  const HWND asked = wants_keyboard_ ? wants_keyboard_ : keyboard_asked_;
+  return asked && asked != going && by_hwnd_.count(asked) != 0;
+}
+
+void SdlWindows::ForgetHiding(HWND hwnd) {
+  leaving_.erase(std::remove_if(leaving_.begin(), leaving_.end(),
+                                [hwnd](const Leaving& l) { return l.hidden == hwnd; }),
+                 leaving_.end());
+}
+
+void SdlWindows::FinishLeaving() {
+  if (leaving_.empty()) return;
+  const uint64_t now = SDL_GetTicks64();
+  std::vector<Leaving> still;
+  for (Leaving& l : leaving_) {
+    if (l.x11 == keyboard_x11_ && now < l.due_ms) {
+      still.push_back(std::move(l));
+      continue;
+    }
+    if (l.destroyed.window) {
+      Destroy(l.destroyed);
+    } else if (SDL_Window* window = WindowOf(l.hidden)) {
+      HideFromDesktop(window);
+    }
+  }
+  leaving_ = std::move(still);
+}
+
+uint32_t SdlWindows::MsUntilLeavingDue() const {
+  if (leaving_.empty()) return UINT32_MAX;
+  const uint64_t now = SDL_GetTicks64();
+  uint64_t due = UINT64_MAX;
+  for (const Leaving& l : leaving_) due = std::min(due, l.due_ms);
+  return due <= now ? 0 : static_cast<uint32_t>(std::min<uint64_t>(due - now, UINT32_MAX));
 }
 
 void SdlWindows::AskForKeyboardAgain() {
@@ -400,6 +455,10 @@ bool SdlWindows::TakesDesktopEvent(const SDL_Event& event) {
   bool gained = false;
   if (X11FocusNotice(event, &xwindow, &gained, &serial)) {
     focus_notice_ = {xwindow, gained, serial};
+    if (gained)
+      keyboard_x11_ = xwindow;
+    else if (keyboard_x11_ == xwindow)
+      keyboard_x11_ = 0;
     return true;
   }
   if (event.type != SDL_WINDOWEVENT || (event.window.event != SDL_WINDOWEVENT_FOCUS_GAINED &&

@@ -20,6 +20,11 @@
 // keyboard, and no focus step asks for it. A window shown without being the program's active
 // one tells a window manager not to focus it as it maps; a press in a window stamps it with the
 // press's time (_NET_WM_USER_TIME), which the window manager weighs requests against.
+// A window that goes (destroyed or hidden) while it has the keyboard, in the pass that asks for
+// the keyboard on another window, stays on the desktop, taking nothing, until the display says
+// the keyboard left it or kLeavingMs passed: a window manager that reads its unmapping before it
+// has acted on the request would otherwise hand the keyboard to the window the one going was
+// kept above (its owner), and the request would come too late.
 //
 // Threads: UI thread, after SDL's video subsystem was started.
 #pragma once
@@ -102,6 +107,12 @@ class SdlWindows {
   bool FirstPictureWaiting() const;
   // True while any window's pixels wait for room in the segment.
   bool PixelsWaiting() const { return waiting_ != 0; }
+  // Windows going while they have the keyboard (see above): each goes now when the keyboard has
+  // left it or its time is up. Call it after the desktop's events were read.
+  void FinishLeaving();
+  // Milliseconds until the next of them is due to go at the latest; UINT32_MAX when none waits.
+  uint32_t MsUntilLeavingDue() const;
+  static constexpr uint64_t kLeavingMs = 500;
 
  private:
   struct Entry {
@@ -123,6 +134,19 @@ class SdlWindows {
   size_t waiting_ = 0;  // entries with waiting rectangles
   static void Shape(Entry& e, const PresentStep& step);
   static void Destroy(Entry& e);
+  // Whether the window going has the keyboard while the program asked for it on another.
+  bool LeavesTheKeyboardBehind(HWND going, const Entry& e) const;
+  // A window going while it has the keyboard: destroyed (its entry, out of the maps) or hidden
+  // (still in by_hwnd_), once the keyboard left its X window or at `due_ms`.
+  struct Leaving {
+    Entry destroyed;
+    HWND hidden = nullptr;
+    unsigned long x11 = 0;
+    uint64_t due_ms = 0;
+  };
+  std::vector<Leaving> leaving_;
+  void ForgetHiding(HWND hwnd);
+  unsigned long keyboard_x11_ = 0;  // the X window the display last said has the keyboard
 
   std::unordered_map<HWND, Entry> by_hwnd_;
   std::unordered_map<uint32_t, HWND> by_id_;

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -216,6 +217,7 @@ class DesktopScene {
     ASSERT_TRUE(PumpUntil(
         harness(),
         [&] {
+          if (window_manager_) window_manager_();
           for (size_t i = 0; i < windows.size(); ++i)
             if (!OnDesktop(windows[i].title, &sdl_[i], &x_[i])) return false;
           return FocusOf(wm()) == x_[active] &&
@@ -225,6 +227,8 @@ class DesktopScene {
         << windows[active].title << " did not get the keyboard";
     if (settled == Settled::kInTheProgram) harness().RunUntilIdle();
   }
+  // What the window manager does each time the scene looks at the desktop while opening.
+  void set_window_manager(std::function<void()> acts) { window_manager_ = std::move(acts); }
   // A window the test made itself, destroyed with the scene's (before them).
   void Adopt(HWND window) {
     if (window != nullptr) hwnds_.push_back(window);
@@ -249,6 +253,7 @@ class DesktopScene {
   std::vector<SDL_Window*> sdl_;
   std::vector<unsigned long> x_;
   void* connection_ = nullptr;
+  std::function<void()> window_manager_;
 };
 
 TEST(DesktopKeyboard, AskedForOnceTheWindowIsViewableAndRefusalsAreLogged) {
@@ -537,6 +542,108 @@ TEST(DesktopKeyboard, ALateAnswerToAnEarlierRequestDoesNotUndoTheLaterOne) {
 }
 
 HWND g_activated_from = reinterpret_cast<HWND>(-1);
+
+// A window manager that knows which window has the keyboard only from the focus events it has
+// read. It acts on a batch of what the display sent, in order: an application's activation
+// request focuses that window (while `answers` is set); the unmapping of the window it last saw
+// focused leaves it with none, and when the batch is done and still no window was seen focused,
+// it gives the keyboard back to that window's owner. Busy, it reads the program's request and
+// the unmapping that followed it in one batch, before the focus its own answer made: the owner
+// wins.
+class OrderlyWindowManager {
+ public:
+  explicit OrderlyWindowManager(Display* wm) : wm_(wm) {}
+  bool answers = true;
+
+  // Acts on what the display had sent when it was called.
+  void Turn() {
+    const Atom active = XInternAtom(wm_, "_NET_ACTIVE_WINDOW", False);
+    ::Window revert_to = 0;
+    for (int batch = XPending(wm_); batch > 0; --batch) {
+      XEvent e;
+      XNextEvent(wm_, &e);
+      if (e.type == MapNotify) {
+        XSelectInput(wm_, e.xmap.window, FocusChangeMask);
+      } else if (e.type == ClientMessage && e.xclient.message_type == active) {
+        if (answers) Focus(e.xclient.window);
+      } else if (e.type == FocusIn && e.xfocus.mode == NotifyNormal &&
+                 e.xfocus.detail != NotifyPointer && e.xfocus.detail != NotifyInferior) {
+        focused_ = e.xfocus.window;
+        ::Window owner = 0;
+        owner_ = XGetTransientForHint(wm_, focused_, &owner) ? owner : 0;
+        revert_to = 0;
+      } else if (e.type == UnmapNotify) {
+        unmapped_.push_back(e.xunmap.window);
+        if (e.xunmap.window == focused_) {
+          focused_ = 0;
+          revert_to = owner_;
+        }
+      }
+    }
+    if (revert_to != 0 && focused_ == 0) Focus(revert_to);
+    XFlush(wm_);
+  }
+  bool Unmapped(::Window w) const {
+    return std::find(unmapped_.begin(), unmapped_.end(), w) != unmapped_.end();
+  }
+
+ private:
+  void Focus(::Window w) {
+    if (MapState(wm_, w) == IsViewable) XSetInputFocus(wm_, w, RevertToPointerRoot, CurrentTime);
+  }
+  Display* wm_;
+  ::Window focused_ = 0;
+  ::Window owner_ = 0;
+  std::vector<::Window> unmapped_;
+};
+
+// A dialog that closes while the program gives the keyboard to another window (取消 on the
+// close-room question asked from the lobby, and the room brought back in front): the dialog
+// stays on the desktop until the keyboard has left it, so that a window manager that reads the
+// request and the dialog's going together does not hand the keyboard to the dialog's owner. A
+// window manager that does not answer the request still sees the dialog go, within moments.
+TEST(DesktopKeyboard, AClosedDialogLeavesTheKeyboardToTheWindowTheProgramChose) {
+  for (const bool answers : {true, false}) {
+    SCOPED_TRACE(answers ? "a window manager that answers the request"
+                         : "a window manager that leaves the request unanswered");
+    DesktopScene scene(/*activates=*/true);
+    if (!scene.has_xvfb()) GTEST_SKIP() << "no Xvfb on this machine";
+    ASSERT_NO_FATAL_FAILURE(scene.Ready());
+    OrderlyWindowManager wm(scene.wm());
+    scene.set_window_manager([&] { wm.Turn(); });
+    const auto solid = present_test::SolidWindowProc;
+    ASSERT_NO_FATAL_FAILURE(
+        scene.Open({{u"ClosedRoom", solid, "room", 0, 0, 300, 200},
+                    {u"ClosedMain", solid, "main", 320, 0, 300, 200},
+                    {u"ClosedQuestion", solid, "question", 360, 40, 200, 100, 1}},
+                   2, Settled::kInTheProgram));
+    wm.answers = answers;
+    // In one pass of the program, as the question's answer is handled.
+    DestroyWindow(scene.hwnd(2));
+    SetActiveWindow(scene.hwnd(0));
+    if (answers) {
+      EXPECT_TRUE(PumpUntil(
+          scene.harness(),
+          [&] {
+            wm.Turn();
+            return wm.Unmapped(scene.x(2)) && FocusOf(scene.wm()) == scene.x(0) &&
+                   SDL_GetKeyboardFocus() == scene.sdl(0) && GetActiveWindow() == scene.hwnd(0);
+          },
+          10000))
+          << "the room did not keep the keyboard (X focus " << FocusOf(scene.wm()) << ", room "
+          << scene.x(0) << ", main " << scene.x(1) << ")";
+    } else {
+      EXPECT_TRUE(PumpUntil(
+          scene.harness(),
+          [&] {
+            wm.Turn();
+            return wm.Unmapped(scene.x(2));
+          },
+          10000))
+          << "the question stayed on the desktop";
+    }
+  }
+}
 
 // Notes the window the activation came from (null: from another program, or from none).
 LRESULT ActivatedFromProc(HWND h, UINT m, WPARAM w, LPARAM l) {
