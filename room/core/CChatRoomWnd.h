@@ -328,7 +328,7 @@ class CChatRoomWnd : public CWnd {
   HWND m_hMainWnd = nullptr;                  // receives the room's status messages
   OwnUser* m_pOwnUser = nullptr;              // the lobby's record of the own account
   LobbySettings* m_pLobbySettings = nullptr;  // the lobby's settings (URL table)
-  std::vector<RoomUser> m_users;              // the room's members
+  RoomUserList m_users;                       // the room's members
   std::vector<RoomUser> m_giftUsers;          // senders and receivers of queued gift lines
   ServerTextRecord m_serverText;
   CString m_mayorIdText;
