@@ -43,7 +43,8 @@ class MemberList {
 
   explicit MemberList(CompareMembers order = CompareMembers{}) : m_order(order) {}
 
-  // From now on the list reads its members through `records` and keeps no items; it is emptied.
+  // From now on the list reads its members through `records` and keeps no items (a null `find`:
+  // it keeps items again); it is emptied.
   void ReadRecords(Records records);
   bool ReadsRecords() const { return static_cast<bool>(m_records.find); }
   // Frees the items built for rows once more than a screenful of them are kept. Items handed

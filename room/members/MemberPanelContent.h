@@ -33,7 +33,7 @@ class MemberPanelContent {
   MemberPanelContent();
 
   // From now on the three lists read their members' records through `find` (the room's list:
-  // null for an id it does not hold); they are emptied.
+  // null for an id it does not hold); they are emptied. A null `find`: they keep items again.
   void ReadRecords(std::function<const RoomUser*(int64_t id)> find);
 
   // The display record of a user (texts cut to 31, 63 and 63 characters; control characters
