@@ -18,6 +18,20 @@ CString Lower(CString text) {
 // Items a list that reads records keeps for its rows: a few screenfuls.
 constexpr size_t kShownKept = 256;
 
+// Erases the slots of `ids` in one pass over the list: a member entering or leaving alone (the
+// common case) compares numbers only, a burst looks each slot up in a set of its ids.
+template <typename Slots, typename Ids>
+void EraseIds(Slots& slots, const Ids& ids) {
+  if (ids.size() <= 8) {
+    const std::vector<int64_t> few(ids.begin(), ids.end());
+    std::erase_if(slots, [&few](const auto& slot) {
+      return std::find(few.begin(), few.end(), slot.key.id) != few.end();
+    });
+    return;
+  }
+  std::erase_if(slots, [&ids](const auto& slot) { return ids.count(slot.key.id) != 0; });
+}
+
 }  // namespace
 
 void MemberList::ReadRecords(Records records) {
@@ -130,7 +144,7 @@ void MemberList::RemoveMembers(const std::vector<CString>& idTexts) {
     std::unordered_set<int64_t> gone;
     for (const CString& id : idTexts)
       if (const int64_t number = ParseId64(id); number != 0) gone.insert(number);
-    std::erase_if(m_items, [&gone](const Slot& slot) { return gone.count(slot.key.id) != 0; });
+    EraseIds(m_items, gone);
     for (int64_t id : gone) ForgetShown(id);
   } else {
     std::unordered_set<IdView> gone;
@@ -214,8 +228,7 @@ void MemberList::MergeMembers(std::vector<std::unique_ptr<MemberItem>> items) {
     }
     items.clear();
     // Members listed before leave their old places in one pass over the keys.
-    if (!m_items.empty())
-      std::erase_if(m_items, [&taken](const Slot& slot) { return taken.count(slot.key.id) != 0; });
+    if (!m_items.empty()) EraseIds(m_items, taken);
     for (int64_t id : taken) ForgetShown(id);
   } else {
     std::unordered_set<IdView> taken;  // ids of this call, from its last record back
