@@ -53,8 +53,9 @@ class MemberPanelContent {
 
   // The operations of WM_MEMBER_UPDATE.
   void Reload(const std::vector<RoomUser>& users);
-  // The same in parts: BeginReload empties the pages, each ReloadPart adds the records that
-  // follow (a later record of an id replaces an earlier one, as in Reload); the pages stay
+  // The same in parts: BeginReload empties the pages, each ReloadPart adds the `count` records
+  // of `users` from `first`, those that follow (a later record of an id replaces an earlier
+  // one, as in Reload); the pages stay
   // sorted after every part. `expected` records will follow: room is made for them at once, so
   // that no part pays for growing a list that already holds most of the room. The items the
   // pages held go to `leftovers` when given, to be freed there a part at a time.
