@@ -219,11 +219,20 @@ void KyComSession::SetPostWithin(uint32_t code, uint32_t within_ms) {
   post_within_.store(uint64_t{code} << 32 | within_ms);
 }
 
-void KyComSession::BoundPosted(uint32_t code, size_t bytes, PostedMeasurer measure) {
+void KyComSession::BoundPosted(std::initializer_list<uint32_t> codes, size_t bytes,
+                               PostedMeasurer measure) {
   posted_bound_.store(0);
   posted_measure_.store(measure);
-  posted_code_.store(code);
+  auto code = codes.begin();
+  for (std::atomic<uint64_t>& slot : posted_codes_)
+    slot.store(code != codes.end() ? uint64_t{*code++} + 1 : 0);
   posted_bound_.store(bytes);
+}
+
+bool KyComSession::IsBoundType(uint32_t code) const {
+  for (const std::atomic<uint64_t>& slot : posted_codes_)
+    if (slot.load() == uint64_t{code} + 1) return true;
+  return false;
 }
 
 std::array<size_t, KyComSession::kPostedLanes> KyComSession::TakeRefused() {
@@ -242,7 +251,7 @@ void KyComSession::NoteTaken(SessionMessageRecord& record) {
 bool KyComSession::Post(SessionMessageRecord* record) const {
   const size_t bound = posted_bound_.load();
   const PostedMeasurer measure = posted_measure_.load();
-  if (measure != nullptr && record->code == posted_code_.load()) {
+  if (measure != nullptr && IsBoundType(record->code)) {
     const PostedMeasure m = measure(*record, posted_kept_.load());
     // Only this attempt's thread adds to the count, and the owner only takes from it: what the
     // check saw can only have become less.

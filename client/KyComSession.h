@@ -34,6 +34,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -173,21 +174,23 @@ class KyComSession {
   // stand in for the network.
   bool Post(SessionMessageRecord* record) const;
 
-  // Records of type `code` posted and not yet taken by the owner hold at most `bytes` together,
-  // as `measure` counts each: a record that would take them past it is dropped on the reactor
-  // thread instead of posted, unless `measure` keeps it (no lane), and counted by the lane
-  // `measure` gives it (TakeRefused). The owner's queue bounds only how many messages wait, and a
-  // flood the owner's thread cannot keep up with would otherwise pile up as many decoded lines as
-  // that allows, whatever their size. One type at a time; `bytes` 0 only counts them, a null
-  // `measure` ends both. Any thread; `measure` runs on the reactor thread and must read only
-  // the record and `kept`.
+  // Records of the types `codes` posted and not yet taken by the owner hold at most `bytes`
+  // together, as `measure` counts each: a record that would take them past it is dropped on the
+  // reactor thread instead of posted, unless `measure` keeps it (no lane), and counted by the
+  // lane `measure` gives it (TakeRefused). The owner's queue bounds only how many messages wait,
+  // and a flood the owner's thread cannot keep up with would otherwise pile up as many decoded
+  // records as that allows, whatever their size. One bound at a time, over at most
+  // kBoundTypes types (a later call replaces the setting; codes past that are not bound);
+  // `bytes` 0 only counts them, a null `measure` ends both. Any thread; `measure` runs on the
+  // reactor thread and must read only the record and `kept`.
   static constexpr size_t kPostedLanes = 16;
+  static constexpr size_t kBoundTypes = 4;
   struct PostedMeasure {
     size_t bytes = 0;
     int lane = -1;  // < kPostedLanes; negative: kept, never dropped
   };
   using PostedMeasurer = PostedMeasure (*)(const SessionMessageRecord& record, int64_t kept);
-  void BoundPosted(uint32_t code, size_t bytes, PostedMeasurer measure);
+  void BoundPosted(std::initializer_list<uint32_t> codes, size_t bytes, PostedMeasurer measure);
   // The value `measure` is given as `kept` (the owner's user, whose lines are kept). Any thread.
   void SetPostedKept(int64_t kept) { posted_kept_.store(kept); }
   // The bytes of the bounded type posted and not yet taken or freed.
@@ -209,6 +212,7 @@ class KyComSession {
   static void SiteQueryCallback(kyudp* udp, void* user, unsigned int type, const void* record,
                                 const struct sockaddr_in* from);
   void OnEvent(kycom* com, const Attempt& attempt, int event);
+  bool IsBoundType(uint32_t code) const;
   void ReplaceConnection(std::unique_ptr<kycom> next, std::unique_ptr<Attempt> attempt);
 
   HWND owner_;
@@ -221,7 +225,8 @@ class KyComSession {
   // SetPostWithin's type (high half) and milliseconds (low half); read by the reactor thread.
   std::atomic<uint64_t> post_within_{0};
   // BoundPosted's setting, the bytes it counts and the records it refused.
-  std::atomic<uint32_t> posted_code_{0};
+  // The bound types, each as its code + 1 (0: no type).
+  std::array<std::atomic<uint64_t>, kBoundTypes> posted_codes_{};
   std::atomic<size_t> posted_bound_{0};
   std::atomic<PostedMeasurer> posted_measure_{nullptr};
   std::atomic<int64_t> posted_kept_{0};

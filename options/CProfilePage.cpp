@@ -237,7 +237,7 @@ void CProfilePage::Refresh() {
   int sex = -1;
   if (MultiSex()) {
     if (user->kind >= 3 && user->kind - 2 < m_boxSex.GetCount()) sex = user->kind - 2;
-  } else if (user->kind >= 0 && user->kind <= 2) {
+  } else if (user->kind <= 2) {  // a byte: never below 0
     sex = user->kind;
   }
   if (sex >= 0) m_boxSex.SetCurSel(sex);

@@ -10,7 +10,8 @@
 //   - the virtual time from the last notice to a quiet room (no line waiting; goal <= 600 ms
 //     every round: what waits goes within half a second, the drops then told);
 //   - the resident set's growth at its highest during the burst and until quiet (goal <= 30 MB
-//     every round), beside it what the room itself must hold for its new members (no goal);
+//     every round), beside it what the room itself must hold for its new members: a record
+//     each, and a key (with its empty item slot) in the member panel's list (no goal);
 //   - lines written to the views, lines skipped and told, posts the window's queue refused;
 //   - the rate achieved: notices posted per virtual second beside the nominal 1,000,000.
 // The CPU figures are of this thread (the window thread: the harness runs the loop here).
@@ -30,6 +31,7 @@
 #include "bench/common/GoalReport.h"
 #include "bench/room/FloodKinds.h"
 #include "client/UserId.h"
+#include "room/members/CompareMembers.h"
 #include "tests/room/RoomTestSupport.h"
 
 namespace {
@@ -45,7 +47,7 @@ struct Round {
   double cpu_per_notice_us = 0;
   double quiet_ms = -1;  // virtual
   double growth_mb = 0;
-  double members_mb = 0;  // the room's records and panel items of the new members, estimated
+  double members_mb = 0;  // the room's records and panel keys of the new members, estimated
   double rate = 0;        // posted per virtual second
   size_t shown = 0, dropped = 0, refused = 0;
 };
@@ -138,8 +140,10 @@ Round OneRound(bool arrivals, int count) {
   r.growth_mb = resident_peak - resident_before;
   if (arrivals) {
     const size_t members = room.room_->m_users.size();
-    r.members_mb =
-        static_cast<double>(members) * (sizeof(RoomUser) + 2 * sizeof(MemberItem)) / 1048576.0;
+    // The panel's slot: the member's order key and the item pointer a list that reads records
+    // leaves empty.
+    r.members_mb = static_cast<double>(members) *
+                   (sizeof(RoomUser) + sizeof(MemberOrderKey) + sizeof(void*)) / 1048576.0;
   }
   r.shown = room.room_->chat_queue().released();
   r.dropped = room.room_->chat_queue().total_dropped();
@@ -206,7 +210,7 @@ int main(int argc, char** argv) {
     std::printf("  resident growth at its highest, MB: %s%s\n", bench::Show(growth, 1).c_str(),
                 arrivals ? (" " + report.AtMost(growth, 30, By::kEveryRound)).c_str() : "");
     if (arrivals)
-      std::printf("  of which the new members' own records and panel items, at least, MB: %s\n",
+      std::printf("  of which the new members' own records and panel keys, at least, MB: %s\n",
                   bench::Show(bench::SpreadOf(Each(rs, &Round::members_mb)), 1).c_str());
     std::printf("  rate achieved, notices a second: %s (nominal %d)\n",
                 bench::Show(bench::SpreadOf(Each(rs, &Round::rate)), 0).c_str(), kPerMs * 1000);

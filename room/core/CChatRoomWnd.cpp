@@ -53,6 +53,8 @@ CChatRoomWnd::CChatRoomWnd() {
 CChatRoomWnd::~CChatRoomWnd() {
   if (g_CurrentRoomWnd == this) g_CurrentRoomWnd = nullptr;
   DestroyMikes();
+  // The panel is destroyed after the member list it reads: it is emptied and reads no more.
+  m_memberWnd.m_content.ReadRecords(nullptr);
   // A session still here (the window was never created or destroyed) is closed by its own
   // destructor, so nothing outlives the room.
 }

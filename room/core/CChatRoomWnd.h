@@ -126,6 +126,7 @@ constexpr UINT kHoverTickMs = 500;
 // Session message numbers the dispatch treats specially.
 constexpr UINT WM_SESSION_CHAT = WM_SESSION_BASE + 0x110;
 constexpr UINT WM_SESSION_CHAT_ANSWER = WM_SESSION_BASE + 0x111;
+constexpr UINT WM_SESSION_GIFT = WM_SESSION_BASE + 0x112;
 
 // The room's nine HTML views, by member index.
 enum RoomHtmlView : int {
@@ -328,7 +329,7 @@ class CChatRoomWnd : public CWnd {
   HWND m_hMainWnd = nullptr;                  // receives the room's status messages
   OwnUser* m_pOwnUser = nullptr;              // the lobby's record of the own account
   LobbySettings* m_pLobbySettings = nullptr;  // the lobby's settings (URL table)
-  std::vector<RoomUser> m_users;              // the room's members
+  RoomUserList m_users;                       // the room's members
   std::vector<RoomUser> m_giftUsers;          // senders and receivers of queued gift lines
   ServerTextRecord m_serverText;
   CString m_mayorIdText;
@@ -372,9 +373,10 @@ class CChatRoomWnd : public CWnd {
 
   // Admission of one posted session message (the record is owned from here on).
   void OnSessionMessage(UINT message, WPARAM wparam, LPARAM lparam);
-  // Adds the lines the connection's bound on posted lines dropped to the chat queue's drop
-  // counts (told with the queue's own when the flood has passed).
-  void TakeRefusedLines();
+  // Adds the lines and gift records the connection's bound on posted records dropped to the
+  // chat queue's drop counts (told with the queue's own when the flood has passed); true when
+  // it dropped any.
+  bool TakeRefusedLines();
   // The chat lines a view shows (0x110 of kinds 0 to 6, or without payload) wait in the chat
   // queue.
   static bool WaitsInChatQueue(UINT message, const SessionMessageRecord& record);

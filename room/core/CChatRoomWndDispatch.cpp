@@ -53,10 +53,23 @@ size_t ChatLineWork(const gep_msg_272* chat) {
   return ChatQueue::WorkOf(text.size() + chat->message.srcnick.size(), faces);
 }
 
-// What a chat line posted by the connection holds, and how its bound counts a drop: by lane,
-// the lines addressed to the own user after the others' (told apart, as the chat queue tells
-// them). The own user's lines are never dropped there.
-KyComSession::PostedMeasure MeasurePostedChat(const SessionMessageRecord& record, int64_t own) {
+// The bound's lane of gift records dropped before they reached the window (past the chat
+// kinds' lanes, those addressed to the own user among them).
+constexpr int kGiftPostedLane = 2 * kChatKindLaneCount;
+
+// What a chat line or a gift record posted by the connection holds, and how its bound counts a
+// drop: by lane, the lines addressed to the own user after the others' (told apart, as the chat
+// queue tells them). The own user's lines are never dropped there, nor the gifts he sent or was
+// given (his gift answers among them).
+KyComSession::PostedMeasure MeasurePosted(const SessionMessageRecord& record, int64_t own) {
+  if (WM_SESSION_BASE + record.code == WM_SESSION_GIFT) {
+    KyComSession::PostedMeasure measure{GiftRecordBytes(record), -1};
+    const gep_msg_274* gift = record.Payload<gep_msg_274>();
+    if (gift == nullptr || (own != 0 && (gift->prop.user_id == own || gift->prop.target_id == own)))
+      return measure;
+    measure.lane = kGiftPostedLane;
+    return measure;
+  }
   KyComSession::PostedMeasure measure{ChatRecordBytes(record), -1};
   const gep_msg_272* chat = record.Payload<gep_msg_272>();
   if (chat == nullptr || CChatRoomWnd::ChatKindOf(*chat) > 6) return measure;
@@ -68,7 +81,7 @@ KyComSession::PostedMeasure MeasurePostedChat(const SessionMessageRecord& record
   measure.lane = static_cast<int>(lane) + (to_own ? static_cast<int>(kChatKindLaneCount) : 0);
   return measure;
 }
-static_assert(2 * kChatKindLaneCount <= KyComSession::kPostedLanes);
+static_assert(kGiftPostedLane < KyComSession::kPostedLanes);
 
 }  // namespace
 
@@ -78,9 +91,10 @@ void CChatRoomWnd::AdoptSession(std::unique_ptr<KyComSession> session) {
   // window's thread once each.
   if (session) {
     session->SetPostWithin(WM_SESSION_CHAT - WM_SESSION_BASE, kChatQueueTickMs);
-    // And what of them waits for the window's thread is bounded in bytes.
-    session->BoundPosted(WM_SESSION_CHAT - WM_SESSION_BASE, ChatFloodBound::kPosted,
-                         &MeasurePostedChat);
+    // And what of them, and of gift records, waits for the window's thread is bounded in
+    // bytes: a burst of gifts fills the window's queue as a flood of lines does.
+    session->BoundPosted({WM_SESSION_CHAT - WM_SESSION_BASE, WM_SESSION_GIFT - WM_SESSION_BASE},
+                         ChatFloodBound::kPosted, &MeasurePosted);
     session->SetPostedKept(m_pOwnUser != nullptr ? OwnId() : 0);
   }
   m_pSession = std::move(session);
@@ -140,6 +154,8 @@ void CChatRoomWnd::OnSessionMessage(UINT message, WPARAM wparam, LPARAM lparam) 
   KyComSession::NoteTaken(*record);
   if (!IsCurrentSessionRecord(lparam, *record)) return;  // a replaced or closed connection
   if (!WaitsInChatQueue(message, *record)) {
+    // Gift records share the chat lines' bound: those it dropped are told as the queue's are.
+    if (message == WM_SESSION_GIFT && TakeRefusedLines()) StartChatQueueTimer();
     if (m_loginAnswer) {
       HoldDuringLogin({message, std::move(record), lparam, true});
       return;
@@ -227,15 +243,23 @@ void CChatRoomWnd::StartChatQueueTimer() {
   }
 }
 
-void CChatRoomWnd::TakeRefusedLines() {
-  if (!m_pSession) return;
+bool CChatRoomWnd::TakeRefusedLines() {
+  if (!m_pSession) return false;
   // The own user may have logged in since the session was adopted.
   m_pSession->SetPostedKept(m_pOwnUser != nullptr ? OwnId() : 0);
   const auto refused = m_pSession->TakeRefused();
+  bool any = false;
   for (size_t lane = 0; lane < 2 * kChatKindLaneCount; ++lane)
-    if (refused[lane] > 0)
+    if (refused[lane] > 0) {
       m_chatQueue.CountDropped(static_cast<ChatLane>(lane % kChatKindLaneCount),
                                lane >= kChatKindLaneCount, refused[lane]);
+      any = true;
+    }
+  if (const size_t gifts = refused[kGiftPostedLane]; gifts > 0) {
+    m_chatQueue.CountDropped(ChatLane::kGift, false, gifts);
+    any = true;
+  }
+  return any;
 }
 
 ChatFloodBytes CChatRoomWnd::HeldChatBytes() const {

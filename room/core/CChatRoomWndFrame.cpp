@@ -128,6 +128,9 @@ int CChatRoomWnd::OnCreate(LPCREATESTRUCT create) {
   m_toolBar.Create(this, kToolBarId);
   m_chatWnd.Create(this, kChatInputId);
   m_memberWnd.Create(this, kMemberPanelId);
+  // The panel's lists read the room's own records: a member's record is held once, here.
+  m_memberWnd.m_content.ReadRecords(
+      [this](int64_t id) -> const RoomUser* { return FindUserById(id); });
   m_toolWnd.Create(this, kGiftPanelId);
   m_fontWnd.Create(this, kFontBarId);
   m_checkWnd.Create(this, kPickerId);

@@ -12,7 +12,6 @@
 #include "client/ServerErrorText.h"
 #include "client/UserId.h"
 #include "client/UserLevel.h"
-#include "platform/base/fresh_memory.h"
 #include "platform/base/tick_clock.h"
 #include "platform/wnd/message_loop.h"
 #include "room/core/CChatRoomWnd.h"
@@ -297,10 +296,7 @@ void CChatRoomWnd::OnRoomLoginAnswer(const gep_msg_261& msg, const SessionMessag
   // parts (ScheduleRelease), not here.
   ClearRoomUsers();
   const std::vector<gep_room_user>& entries = msg.user_lists.front();
-  // The list's room is only reserved here and faulted in slice by slice (ApplyLoginMembers):
-  // faulting in the list of a 60,000-member room at once would make this message as long as
-  // many slices. The index grows shard by shard with the slices.
-  m_users.reserve(entries.size());
+  // The list and its index grow slice by slice (ApplyLoginMembers), the index shard by shard.
   int64_t gmt = 0;
   for (const gep_name_value& pair : msg.extensions) {
     CString name(std::u16string_view(pair.name));
@@ -354,11 +350,6 @@ bool CChatRoomWnd::ApplyLoginMembers(const gep_msg_261& msg,
   constexpr size_t kMembersPerPart = 128;
   while (m_loginNext < entries.size()) {
     const size_t listed = m_users.size();
-    // The pages this part will fill, in one call rather than a fault per page; a part at a
-    // time, so that a slice that ends early has not paid for the room of parts it never adds.
-    platform::PrefaultForWriting(
-        m_users.data() + listed,
-        std::min(kMembersPerPart, m_users.capacity() - listed) * sizeof(RoomUser));
     // The panel's part of a member costs about twice the room's, and runs after it: the room
     // takes a third of what is left of the budget.
     const auto part_start = clock::now();
@@ -371,7 +362,7 @@ bool CChatRoomWnd::ApplyLoginMembers(const gep_msg_261& msg,
     }
     // This part's members go to the panel in the same slice; it reads them during the call.
     if (m_memberWnd.HasWindow() && m_users.size() > listed) {
-      MemberSpan span{m_users.data() + listed, m_users.size() - listed};
+      MemberSpan span{&m_users, listed, m_users.size() - listed};
       m_memberWnd.SendMessage(WM_MEMBER_UPDATE, MEMBER_OP_RELOAD_PART,
                               reinterpret_cast<LPARAM>(&span));
     }

@@ -1,8 +1,8 @@
 // ChatFloodBound: the one bound, in bytes, on what a flood of chat lines fills in the room,
 // whatever its kind and however many members send it at once. Each place a line passes through
 // on its way to a view has its share, and the shares add up to kTotal:
-//   - kPosted: lines the connection decoded and posted to the room's window, not yet taken
-//     (KyComSession::BoundPosted drops others' lines past it on the reactor thread);
+//   - kPosted: lines and gift records the connection decoded and posted to the room's window,
+//     not yet taken (KyComSession::BoundPosted drops others' past it on the reactor thread);
 //   - kQueued: lines waiting in the chat queue for their turn (ChatQueue::kMaxBytes);
 //   - kViews: the chat views' lines, as HTML; what a view parses, lays out and keeps of a line
 //     grows with its HTML (CChatRoomWnd::DropOverBytes);
@@ -65,4 +65,22 @@ inline size_t ChatRecordBytes(const gep_msg_272& chat) {
 inline size_t ChatRecordBytes(const SessionMessageRecord& record) {
   const gep_msg_272* chat = record.Payload<gep_msg_272>();
   return sizeof record + (chat != nullptr ? ChatRecordBytes(*chat) : 0);
+}
+
+// The bytes a gift record holds on the heap: its decoded copy, its texts (the greeting up to its
+// protocol limit) and its blobs.
+inline size_t GiftRecordBytes(const gep_msg_274& gift) {
+  size_t bytes =
+      sizeof gift + ChatTextBytes(gift.prop.send_nick) + ChatTextBytes(gift.prop.message);
+  bytes += gift.texts.capacity() * sizeof(gep_text);
+  for (const gep_text& text : gift.texts) bytes += ChatTextBytes(text);
+  bytes += gift.blobs.capacity() * sizeof(gep_bytes);
+  for (const gep_bytes& blob : gift.blobs) bytes += blob.capacity();
+  return bytes;
+}
+
+// The same for a posted gift record, the record included.
+inline size_t GiftRecordBytes(const SessionMessageRecord& record) {
+  const gep_msg_274* gift = record.Payload<gep_msg_274>();
+  return sizeof record + (gift != nullptr ? GiftRecordBytes(*gift) : 0);
 }

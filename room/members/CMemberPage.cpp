@@ -165,6 +165,9 @@ void CMemberPage::Locate(int64_t id) {
 }
 
 void CMemberPage::DrawBackground(CDC* dc) {
+  // A paint starts here: no item of the list is held, and the rows about to be drawn are built
+  // again if the items kept for rows drawn before grew too many.
+  m_list->TrimShown();
   CRect client;
   GetClientRect(&client);
   dc->FillSolidRect(&client, RGB(0xF8, 0xF8, 0xF8));
@@ -347,6 +350,7 @@ void CMemberPage::UpdateTooltip() {
 
 void CMemberPage::OnAnimationTimer() {
   if (!m_visible || IsIconic()) return;
+  m_list->TrimShown();
   const int position = m_selectedId.IsEmpty() ? -1 : m_list->PositionOf(m_selectedId);
   CRect client;
   GetClientRect(&client);
@@ -375,6 +379,20 @@ void CMemberPage::OnAnimationTimer() {
 void CMemberPage::OnSealTimer() {
   if (g_CurrentRoomWnd == nullptr) return;
   CChatRoomWnd& room = *g_CurrentRoomWnd;
+  if (m_list->ReadsRecords()) {
+    // The rows read the room's records: a seal that expired is cleared there, and the item of a
+    // row shown made again.
+    bool cleared = false;
+    for (int at = 0; at < m_list->MemberCount(); ++at) {
+      RoomUser* user = room.FindUserById(m_list->KeyAt(at)->id);
+      if (user == nullptr || user->seal == 0 || user->sealExpiry >= room.m_serverClock) continue;
+      user->seal = 0;
+      m_list->ForgetShown(m_list->KeyAt(at)->id);
+      cleared = true;
+    }
+    if (cleared) Invalidate(FALSE);
+    return;
+  }
   // Only items with a seal are looked at, each through the room's id index.
   for (int at = 0; at < m_list->MemberCount(); ++at) {
     MemberItem* item = m_list->GetItemAt(at);

@@ -148,9 +148,8 @@ std::vector<MemberItem> CMemberWnd::InsertUser(int group) const { return m_conte
 
 void CMemberWnd::InsertUser(int group, std::vector<RoomUser>& users) const {
   if (g_CurrentRoomWnd == nullptr) return;
-  for (const MemberItem& item : m_content.Group(group))
-    if (const RoomUser* user = g_CurrentRoomWnd->FindUserByIdText(item.idText))
-      users.push_back(*user);
+  for (int64_t id : m_content.GroupIds(group))
+    if (const RoomUser* user = g_CurrentRoomWnd->FindUserById(id)) users.push_back(*user);
 }
 
 void CMemberWnd::ShowTab(int n) {
@@ -195,7 +194,7 @@ void CMemberWnd::ApplyUpdate(WPARAM op, LPARAM value) {
     m_content.BeginReload(begin->expected, begin->leftovers);
   } else if (op == MEMBER_OP_RELOAD_PART) {
     const auto* span = reinterpret_cast<const MemberSpan*>(value);
-    m_content.ReloadPart(span->first, span->count);
+    if (span->list != nullptr) m_content.ReloadPart(*span->list, span->first, span->count);
   } else if (op == MEMBER_OP_BATCH) {
     const auto* batch = reinterpret_cast<const MemberBatch*>(value);
     m_content.ApplyBatch(batch->first, batch->count);

@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <memory>
 
+#include "client/SharedText.h"
 #include "platform/base/CString.h"
-#include "room/members/SharedText.h"
 
 class CGifImage;
 struct CachedMemberBitmap;

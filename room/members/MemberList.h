@@ -1,6 +1,13 @@
-// MemberList: the content of one member list page: the items in member order, an index from id
-// text to the item's place, and the search filter. Rows are what the page draws: the matches
-// of the filter, or every item without one. The row count is always derived from the content.
+// MemberList: the content of one member list page: the members in member order and the search
+// filter. Rows are what the page draws: the matches of the filter, or every member without one.
+// The row count is always derived from the content.
+//
+// A list keeps its items (a dialog's own list), or reads its members' records from elsewhere
+// (ReadRecords: the room's member panel, whose members the room lists already). A list that reads
+// records keeps one order key a member and builds items only for the members asked for (the rows
+// shown), keeping those until TrimShown; an item asked for after its member's record went shows
+// only the id. Such a list finds a member by a pass over its keys (no index of its own) and keeps
+// no ticks.
 //
 // Ordered by the CompareMembers given at construction or by Reorder; an insert or removal costs a
 // binary search plus the shift of a vector of small slots (the items themselves never move, so a
@@ -11,6 +18,7 @@
 // its order key (queue number, title, badge level, manager role): the list filed it by them.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,13 +26,34 @@
 #include <unordered_map>
 #include <vector>
 
+#include "client/RoomUser.h"
 #include "platform/base/release_queue.h"
 #include "platform/base/sharded_map.h"
 #include "room/members/CompareMembers.h"
 
 class MemberList {
  public:
+  // Where a list that keeps no items reads its members: the record of an id (null when there is
+  // none), and the item made of a record under a title (2 major, 4 madam, 0 none). Both are
+  // called on the UI thread only, and neither may change the list.
+  struct Records {
+    std::function<const RoomUser*(int64_t id)> find;
+    std::function<void(const RoomUser& user, int title, MemberItem& item)> fill;
+  };
+
   explicit MemberList(CompareMembers order = CompareMembers{}) : m_order(order) {}
+
+  // From now on the list reads its members through `records` and keeps no items (a null `find`:
+  // it keeps items again); it is emptied.
+  void ReadRecords(Records records);
+  bool ReadsRecords() const { return static_cast<bool>(m_records.find); }
+  // Frees the items built for rows once more than a screenful of them are kept. Items handed
+  // out before are invalid after it: call it where no caller holds one (before a paint).
+  void TrimShown();
+  // The item of this member is built again when next asked for (its record changed).
+  void ForgetShown(int64_t id) const { m_shown.erase(id); }
+  // Items kept for rows of a list that reads records.
+  size_t ShownItems() const { return m_shown.size(); }
 
   // Replaces the row with the same id text (exact comparison) by a copy of `item` with its
   // pictures cleared. The filter is applied again.
@@ -57,9 +86,12 @@ class MemberList {
   int MemberCount() const { return static_cast<int>(m_items.size()); }
   int RowCount() const;
   int CheckedCount() const;
-  // The item at a set position, or null at or past the end.
+  // The item at a set position, or null at or past the end. A list that reads records builds it
+  // (valid until TrimShown or a change of that member).
   const MemberItem* GetItemAt(int position) const;
   MemberItem* GetItemAt(int position);
+  // The order key at a set position, or null at or past the end.
+  const MemberOrderKey* KeyAt(int position) const;
   // The set position shown at display row r, or -1.
   int PositionOfRow(int row) const;
   // The display row of the item with this numeric id, or -1 when no row shows it.
@@ -68,6 +100,8 @@ class MemberList {
   int PositionOf(const CString& idText) const;
   // A copy of the items in member order.
   std::vector<MemberItem> Items() const;
+  // A copy of the item at a set position, built without keeping it (a default item past the end).
+  MemberItem ItemCopyAt(int position) const;
   const CompareMembers& Order() const { return m_order; }
 
  private:
@@ -76,18 +110,25 @@ class MemberList {
   using IdView = std::u16string_view;
   struct Slot {
     MemberOrderKey key;
-    std::unique_ptr<MemberItem> item;
+    std::unique_ptr<MemberItem> item;  // null in a list that reads records
   };
   std::vector<Slot>::iterator Find(const CString& idText);
   void Sort();
   void ApplyFilter();
   bool Matches(const MemberItem& item) const;
+  bool Matches(const MemberOrderKey& key) const;
+  // A list that reads records: the item of a key, made from its member's record.
+  void Build(const MemberOrderKey& key, MemberItem& item) const;
+  MemberItem* Shown(const MemberOrderKey& key) const;
 
   CompareMembers m_order;
   std::vector<Slot> m_items;  // sorted by m_order
-  // id text -> the order key of the listed item, to find its place by binary search.
-  // Sharded: a big room's index grows a few kilobytes at a time as its parts come.
+  // id text -> the order key of the listed item, to find its place by binary search (a list
+  // that keeps items only). Sharded: a big room's index grows a few kilobytes at a time.
   platform::ShardedMap<IdView, MemberOrderKey> m_index;
   CString m_filter;
   std::vector<int> m_matches;  // set positions, in order, when a filter is set
+  Records m_records;
+  // Items built for rows of a list that reads records, by id.
+  mutable std::unordered_map<int64_t, std::unique_ptr<MemberItem>> m_shown;
 };

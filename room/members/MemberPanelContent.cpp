@@ -162,13 +162,36 @@ std::optional<HeadItem> MemberPanelContent::FindBadge(int type, int kind) const 
   return copy;
 }
 
+void MemberPanelContent::ReadRecords(std::function<const RoomUser*(int64_t id)> find) {
+  MemberList::Records records;
+  records.find = std::move(find);
+  records.fill = [this](const RoomUser& user, int title, MemberItem& item) {
+    FillNewItem(user, title, item);
+  };
+  for (MemberList* page : {&managers, &micOrder, &members}) page->ReadRecords(records);
+}
+
 MemberItem MemberPanelContent::FillMemberItem(const RoomUser& user) const {
   MemberItem item;
-  FillNewItem(user, item);
+  FillNewItem(user, user.titleMark, item);
   return item;
 }
 
-void MemberPanelContent::FillNewItem(const RoomUser& user, MemberItem& item) const {
+std::unique_ptr<MemberItem> MemberPanelContent::NewItem(const RoomUser& user, int title) const {
+  auto item = std::make_unique<MemberItem>();
+  if (!members.ReadsRecords()) {
+    FillNewItem(user, title, *item);
+    return item;
+  }
+  item->idText = Cut(user.idText, 31);
+  item->badgeLevel = (user.rank == 11 || user.rank == 15) ? user.level : user.rank;
+  item->managerRole = user.adminRole;
+  item->micState = user.micState;
+  item->title = title;
+  return item;
+}
+
+void MemberPanelContent::FillNewItem(const RoomUser& user, int title, MemberItem& item) const {
   item.idText = Cut(user.idText, 31);
   item.nick = StrippedAndCut(user.nick, 63);
   item.extraText = StrippedAndCut(user.remark, 63);
@@ -181,7 +204,7 @@ void MemberPanelContent::FillNewItem(const RoomUser& user, MemberItem& item) con
   item.micState = user.micState;
   item.idleBadge = user.entryFlag;
   item.kind = user.kind;
-  item.title = user.titleMark;
+  item.title = title;
   item.seal = user.seal;
 
   const int head = user.headIndex > 1 ? user.headIndex : 1;
@@ -231,8 +254,7 @@ void MemberPanelContent::Reload(const std::vector<RoomUser>& users) {
   // item is made once, where the list keeps it; only the few managers and mike users are
   // copied for their pages.
   for (auto user = users.rbegin(); user != users.rend(); ++user) {
-    auto item = std::make_unique<MemberItem>();
-    FillNewItem(*user, *item);
+    std::unique_ptr<MemberItem> item = NewItem(*user, user->titleMark);
     if (item->managerRole > 0) managing.push_back(std::make_unique<MemberItem>(*item));
     if (item->micState > 1) onMic.push_back(std::make_unique<MemberItem>(*item));
     all.push_back(std::move(item));
@@ -258,12 +280,11 @@ void MemberPanelContent::BeginReload(size_t expected, platform::ReleaseQueue* le
   members.Reserve(expected);
 }
 
-void MemberPanelContent::ReloadPart(const RoomUser* users, size_t count) {
+void MemberPanelContent::ReloadPart(const RoomUserList& users, size_t first, size_t count) {
   std::vector<std::unique_ptr<MemberItem>> all, managing, onMic;
   all.reserve(count);
-  for (size_t i = 0; i < count; ++i) {
-    auto item = std::make_unique<MemberItem>();
-    FillNewItem(users[i], *item);
+  for (size_t i = first; i < first + count && i < users.size(); ++i) {
+    std::unique_ptr<MemberItem> item = NewItem(users[i], users[i].titleMark);
     if (item->managerRole > 0) managing.push_back(std::make_unique<MemberItem>(*item));
     if (item->micState > 1) onMic.push_back(std::make_unique<MemberItem>(*item));
     all.push_back(std::move(item));
@@ -314,11 +335,9 @@ void MemberPanelContent::ApplyBatch(const MemberChange* changes, size_t count) {
       gone.push_back(Cut(change.user->idText, 31));
       continue;
     }
-    RoomUser user = *change.user;
-    user.titleMark = change.titleMark;
     if (change.op == MEMBER_OP_ADD) {
       remove_gone();
-      auto item = std::make_unique<MemberItem>(FillMemberItem(user));
+      std::unique_ptr<MemberItem> item = NewItem(*change.user, change.titleMark);
       if (item->managerRole > 0) managing.push_back(std::make_unique<MemberItem>(*item));
       if (item->micState > 1) onMic.push_back(std::make_unique<MemberItem>(*item));
       all.push_back(std::move(item));
@@ -326,7 +345,10 @@ void MemberPanelContent::ApplyBatch(const MemberChange* changes, size_t count) {
     }
     add_entered();
     remove_gone();
-    if (change.op == MEMBER_OP_CHANGE) Change(user);
+    if (change.op != MEMBER_OP_CHANGE) continue;
+    RoomUser user = *change.user;
+    user.titleMark = change.titleMark;
+    Change(user);
   }
   add_entered();
   remove_gone();
@@ -347,12 +369,26 @@ void MemberPanelContent::Queue(const std::vector<RoomUser*>& queue) {
   }
 }
 
+namespace {
+
+// The lowest badge level of each picker group.
+constexpr int kLowest[] = {0, 2, 5, 12};
+
+}  // namespace
+
 std::vector<MemberItem> MemberPanelContent::Group(int group) const {
-  static constexpr int kLowest[] = {0, 2, 5, 12};
   if (group < 0 || group > 3) return {};
   std::vector<MemberItem> result;
   for (int at = 0; at < members.MemberCount(); ++at)
-    if (const MemberItem* item = members.GetItemAt(at); item->badgeLevel >= kLowest[group])
-      result.push_back(*item);
+    if (members.KeyAt(at)->badgeLevel >= kLowest[group]) result.push_back(members.ItemCopyAt(at));
+  return result;
+}
+
+std::vector<int64_t> MemberPanelContent::GroupIds(int group) const {
+  if (group < 0 || group > 3) return {};
+  std::vector<int64_t> result;
+  for (int at = 0; at < members.MemberCount(); ++at)
+    if (const MemberOrderKey* key = members.KeyAt(at); key->badgeLevel >= kLowest[group])
+      result.push_back(key->id);
   return result;
 }

@@ -1,10 +1,16 @@
 // MemberPanelContent: what the member panel lists: the managers, the mike order and the
 // members, kept up to date from the room's user records (WM_MEMBER_UPDATE operations), and the
 // badge and head picture tables that turn a RoomUser into a MemberItem.
+//
+// Inside a room the lists read the room's own records (ReadRecords): they keep one order key a
+// member, and items are made for the rows drawn. Without one (a panel on its own) they keep the
+// items made of the records they are given.
 // UI thread only. The tables are never rewritten by a lookup.
 #pragma once
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -26,6 +32,10 @@ class MemberPanelContent {
  public:
   MemberPanelContent();
 
+  // From now on the three lists read their members' records through `find` (the room's list:
+  // null for an id it does not hold); they are emptied. A null `find`: they keep items again.
+  void ReadRecords(std::function<const RoomUser*(int64_t id)> find);
+
   // The display record of a user (texts cut to 31, 63 and 63 characters; control characters
   // removed from the nickname and extra text).
   MemberItem FillMemberItem(const RoomUser& user) const;
@@ -43,13 +53,14 @@ class MemberPanelContent {
 
   // The operations of WM_MEMBER_UPDATE.
   void Reload(const std::vector<RoomUser>& users);
-  // The same in parts: BeginReload empties the pages, each ReloadPart adds the records that
-  // follow (a later record of an id replaces an earlier one, as in Reload); the pages stay
+  // The same in parts: BeginReload empties the pages, each ReloadPart adds the `count` records
+  // of `users` from `first`, those that follow (a later record of an id replaces an earlier
+  // one, as in Reload); the pages stay
   // sorted after every part. `expected` records will follow: room is made for them at once, so
   // that no part pays for growing a list that already holds most of the room. The items the
   // pages held go to `leftovers` when given, to be freed there a part at a time.
   void BeginReload(size_t expected, platform::ReleaseQueue* leftovers = nullptr);
-  void ReloadPart(const RoomUser* users, size_t count);
+  void ReloadPart(const RoomUserList& users, size_t first, size_t count);
   void Add(const RoomUser& user);
   void Change(const RoomUser& user);
   void Remove(const RoomUser& user);
@@ -61,6 +72,8 @@ class MemberPanelContent {
   // Members page items of a picker group (0 all, 1 VIP and up, 2 star hosts and up, 3 tycoons
   // and up; others none), in member order.
   std::vector<MemberItem> Group(int group) const;
+  // Their ids, in member order.
+  std::vector<int64_t> GroupIds(int group) const;
 
   MemberList managers;
   MemberList micOrder;
@@ -71,7 +84,10 @@ class MemberPanelContent {
 
  private:
   // REQUIRES: a newly made item (fields without a value for the user are left as they are).
-  void FillNewItem(const RoomUser& user, MemberItem& item) const;
+  void FillNewItem(const RoomUser& user, int title, MemberItem& item) const;
+  // The item a list is given for a record: whole for lists that keep items, and only the fields
+  // that choose its pages and its place for lists that read records.
+  std::unique_ptr<MemberItem> NewItem(const RoomUser& user, int title) const;
   // The first badge of `type` in the table; null when there is none.
   const HeadItem* FirstBadge(int type) const;
   // VIP badges whose file names follow the user's kind (the site lists several identities).

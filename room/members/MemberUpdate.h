@@ -50,9 +50,10 @@ struct MemberReloadBegin {
   platform::ReleaseQueue* leftovers = nullptr;  // null: the old items are freed at once
 };
 
-// The records of a RELOAD_PART, in list order.
+// The records of a RELOAD_PART: `count` records of the room's list from `first`, in list order.
 struct MemberSpan {
-  const RoomUser* first = nullptr;
+  const RoomUserList* list = nullptr;
+  size_t first = 0;
   size_t count = 0;
 };
 

@@ -362,8 +362,8 @@ TEST_F(GroupGiftTest, OffersFlaggedPropsOnlyAndTicksByTheQuickSelections) {
 
 TEST_F(GroupGiftTest, MemberPanelButtonShowsTheMembersAndEachTicksByItself) {
   // The room's members reach the panel; its group gift button opens the dialog.
-  std::vector<RoomUser> users = room().m_users;
-  for (int i = 0; i < 3; ++i) users.push_back(User(2000 + i, u"guest", 1));
+  for (int i = 0; i < 3; ++i) room().AddRoomUser(User(2000 + i, u"guest", 1));
+  std::vector<RoomUser> users(room().m_users.begin(), room().m_users.end());
   room().m_memberWnd.SendMessage(WM_MEMBER_UPDATE, MEMBER_OP_RELOAD,
                                  reinterpret_cast<LPARAM>(&users));
   f_.host_.ShowWindow(SW_SHOW);

@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "client/UserId.h"
 #include "platform/base/path.h"
 #include "platform/gdi/gdi.h"
 #include "platform/wnd/test_harness.h"
@@ -151,8 +153,8 @@ TEST(MemberList, PartsMergeToWhatOneReloadGives) {
   std::vector<MemberItem> records;
   for (int i = 0; i < 2000; ++i) {
     const int id = static_cast<int>(random() % 1500) + 1;  // some ids come twice
-    records.push_back(Item(CString(std::to_string(id).c_str()).GetString(),
-                           static_cast<int>(random() % 24)));
+    records.push_back(
+        Item(CString(std::to_string(id).c_str()).GetString(), static_cast<int>(random() % 24)));
     records.back().nick = CString(std::to_string(i).c_str());  // which record it is
   }
   auto owned = [&](size_t from, size_t to) {
@@ -187,6 +189,115 @@ TEST(MemberList, LocatesRow4000Of5000) {
   MemberList list;
   list.AddMembers(std::move(items), CString());
   EXPECT_EQ(list.RowOfId(4001), 4000);
+}
+
+// A list that reads records: the records by id, and an item made of one as the panel does.
+struct Records {
+  std::map<int64_t, RoomUser> users;
+  int built = 0;
+
+  MemberList::Records Reader() {
+    return {[this](int64_t id) -> const RoomUser* {
+              auto it = users.find(id);
+              return it == users.end() ? nullptr : &it->second;
+            },
+            [this](const RoomUser& user, int title, MemberItem& item) {
+              ++built;
+              item.idText = user.idText;
+              item.nick = user.nick;
+              item.badgeLevel = user.rank;
+              item.managerRole = user.adminRole;
+              item.title = title;
+            }};
+  }
+  // The record of `id` and the item a list is given for it.
+  MemberItem Enter(int id, int rank, const std::u16string& nick, int title = 0) {
+    RoomUser& user = users[id];
+    user.idText = CString(std::to_string(id).c_str());
+    user.nick = CString(nick);
+    user.rank = static_cast<int8_t>(rank);
+    MemberItem item = Item(user.idText, rank, 0, title);
+    item.nick = user.nick;
+    return item;
+  }
+};
+
+// The same changes reach a list that keeps items and one that reads records: both list the same
+// members in the same order and filter alike; the second keeps no item but for the rows asked.
+TEST(MemberList, ReadingRecordsListsAsKeepingItemsDoesWithoutTheItems) {
+  Records records;
+  MemberList kept, read;
+  read.ReadRecords(records.Reader());
+  ASSERT_TRUE(read.ReadsRecords());
+  std::mt19937 random(5);
+  auto nick = [&](int id) { return u"n" + std::u16string(CString(std::to_string(id).c_str())); };
+  for (int step = 0; step < 120; ++step) {
+    const int op = static_cast<int>(random() % 4);
+    if (op == 0) {  // one enters or changes
+      const int id = static_cast<int>(random() % 400) + 1;
+      const MemberItem item = records.Enter(id, static_cast<int>(random() % 24), nick(id));
+      kept.Add(item);
+      read.Add(item);
+    } else if (op == 1) {  // a burst enters, some ids twice
+      std::vector<std::unique_ptr<MemberItem>> a, b;
+      for (int i = 0; i < 60; ++i) {
+        const int id = static_cast<int>(random() % 400) + 1;
+        const MemberItem item =
+            records.Enter(id, static_cast<int>(random() % 24), nick(id), i % 17 == 0 ? 2 : 0);
+        a.push_back(std::make_unique<MemberItem>(item));
+        b.push_back(std::make_unique<MemberItem>(item));
+      }
+      kept.MergeMembers(std::move(a));
+      read.MergeMembers(std::move(b));
+    } else {  // one or a burst leaves
+      std::vector<CString> gone;
+      for (int i = 0; i < (op == 2 ? 1 : 20); ++i)
+        gone.push_back(CString(std::to_string(random() % 400 + 1).c_str()));
+      kept.RemoveMembers(gone);
+      read.RemoveMembers(gone);
+      for (const CString& id : gone) records.users.erase(ParseId64(id));
+    }
+    ASSERT_EQ(Ids(kept), Ids(read)) << step;
+  }
+  EXPECT_EQ(read.ShownItems(), 0u) << "no row was asked for: copies only";
+  kept.Reorder(CompareMembers{true});
+  read.Reorder(CompareMembers{true});
+  EXPECT_EQ(Ids(kept), Ids(read)) << "the other priority table";
+  records.built = 0;
+
+  // Rows read the records: an item is built once, until its member changes.
+  ASSERT_GT(read.MemberCount(), 300);
+  const MemberItem* first = read.GetItemAt(0);
+  EXPECT_EQ(first->nick, kept.GetItemAt(0)->nick);
+  EXPECT_EQ(first->title, kept.GetItemAt(0)->title);
+  EXPECT_EQ(read.GetItemAt(0), first);
+  EXPECT_EQ(records.built, 1);
+  const int64_t id = read.KeyAt(0)->id;
+  records.users[id].nick = u"renamed";
+  read.ForgetShown(id);
+  EXPECT_EQ(read.GetItemAt(0)->nick, CString(u"renamed"));
+  records.users.erase(id);  // gone before the list heard of it: the row shows the id alone
+  read.ForgetShown(id);
+  EXPECT_EQ(read.GetItemAt(0)->idText, FormatUserId(id));
+  EXPECT_TRUE(read.GetItemAt(0)->nick.IsEmpty());
+
+  // A screenful is kept; past a few of them the kept items go at the next trim.
+  for (int at = 0; at < 300; ++at) read.GetItemAt(at);
+  EXPECT_EQ(read.ShownItems(), 300u);
+  read.TrimShown();
+  EXPECT_EQ(read.ShownItems(), 0u);
+  for (int at = 0; at < 20; ++at) read.GetItemAt(at);
+  read.TrimShown();
+  EXPECT_EQ(read.ShownItems(), 20u);
+
+  // The filter reads the nicknames (without control characters) and the ids of the records.
+  const int64_t named = read.KeyAt(5)->id;
+  records.users[named].nick = u"Zz\nQq";
+  read.SetFilter(u"zzqq");
+  ASSERT_EQ(read.RowCount(), 1);
+  EXPECT_EQ(read.KeyAt(read.PositionOfRow(0))->id, named);
+  read.SetFilter(CString(std::to_string(named).c_str()));
+  EXPECT_GE(read.RowOfId(named), 0);
 }
 
 RoomUser User(const char16_t* id, int role = 0, int mic = 0) {

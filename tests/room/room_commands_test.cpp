@@ -569,7 +569,7 @@ TEST_F(RoomMenuTest, MenuItemsOpenTheirDialogs) {
 
 TEST_F(RoomMenuTest, TheOpenPickerLosesAMemberWhoLeaves) {
   room().m_ownCameraRunning = 1;
-  room().m_memberWnd.m_content.Reload(room().m_users);
+  room().m_memberWnd.m_content.Reload({room().m_users.begin(), room().m_users.end()});
   platform::ctl::SetPopupMenuHook([](const platform::ctl::PopupRequest&) { return 22927u; });
   room().SendMessage(WM_ROOM_SETTINGS_MENU, 0, 4);  // all users
   ASSERT_EQ(room().m_checkWnd.Candidates().size(), 2u);

@@ -508,6 +508,58 @@ TEST(RoomChatFloodTest, AFloodHoldsNoMoreBytesThanTheOneBound) {
   }
 }
 
+// Gift records posted faster than the room takes them, each as large as the protocol lets its
+// greeting be, share the chat lines' bound on what the connection posts: the posted bytes never
+// pass it, every gift the own user gave or was given reaches the room, and the others' that were
+// dropped are told as gifts.
+TEST(RoomChatFloodTest, ABurstOfLargeGiftRecordsKeepsThePostedBound) {
+  FloodRoom room;
+  RoomFixture& f = room.f;
+  KyComSession* session = f.room_->session();
+  constexpr int kGifts = 1000, kBurst = 250;
+  std::vector<uint32_t> own_serials;
+  size_t most = 0, one = 0;
+  for (int n = 0; n < kGifts; ++n) {
+    gep_msg_274 gift;
+    gift.prop.user_id = 7;
+    gift.prop.target_id = n % 50 == 0 ? kFloodOwnId : 9;
+    gift.prop.prop_id = 501;
+    gift.prop.serial = static_cast<uint32_t>(n + 1);
+    gift.prop.count = 1;
+    gift.prop.send_nick.assign(64, u'n');
+    gift.prop.message.assign(2048, u'g');
+    if (gift.prop.target_id == kFloodOwnId) own_serials.push_back(gift.prop.serial);
+    SessionMessageRecord* record = NewSessionRecord(0, 0x112, false, &gift, nullptr,
+                                                    kycom_context_header(), session->generation());
+    one = GiftRecordBytes(*record);
+    session->Post(record);
+    most = std::max(most, session->posted_bytes());
+    if (n % kBurst != kBurst - 1) continue;
+    for (int ms = 0; ms < kBurst; ++ms) {
+      f.harness_.Advance(1);
+      most = std::max(most, session->posted_bytes());
+    }
+  }
+  room.Drain();
+  // The own user's gifts are never dropped: a burst's (one in fifty) may wait beyond the bound.
+  EXPECT_LE(most, ChatFloodBound::kPosted + kBurst / 50 * one);
+  EXPECT_GT(most, ChatFloodBound::kPosted / 2) << "the burst filled the bound";
+  EXPECT_EQ(session->posted_bytes(), 0u) << "every posted record was taken";
+  for (uint32_t serial : own_serials)
+    EXPECT_EQ(f.room_->m_recentSerials.count(serial), 1u) << "the own user's gift " << serial;
+  const size_t dropped = f.room_->chat_queue().total_dropped();
+  EXPECT_GT(dropped, 0u);
+  EXPECT_EQ(f.room_->m_recentSerials.size() + dropped, static_cast<size_t>(kGifts))
+      << "every gift taken or told as dropped";
+  // Told once each burst has passed: the notices add up to the drops.
+  const std::u16string notice = u"礼物消息过多，已略过&nbsp;";
+  const std::u16string view(f.ViewSource(kChatView1).GetString());
+  size_t told = 0;
+  for (size_t at = view.find(notice); at != view.npos; at = view.find(notice, at + 1))
+    told += std::stoul(platform::Utf16ToUtf8(view.substr(at + notice.size(), 8)));
+  EXPECT_EQ(told, dropped);
+}
+
 TEST_F(RoomDispatchTest, RecordsOfAReplacedSessionAreDropped) {
   const KyComSession* first = f_.room_->session();
   const uint64_t first_generation = first->generation();

@@ -675,4 +675,42 @@ TEST_F(NotifyTest, ABurstOfAnyNoticeIsPacedBoundedAndToldByItsKind) {
   }
 }
 
+// The member panel lists the room's own records: a burst of members entering leaves one key a
+// member in the panel and no item until a row is asked for; a row shows what the room's record
+// holds, a change at the panel's next batch; a member who leaves is no row.
+TEST_F(NotifyTest, TheMemberPanelReadsTheRoomsOwnRecords) {
+  const MemberList& members = room_->m_memberWnd.m_content.members;
+  ASSERT_TRUE(members.ReadsRecords());
+  auto notice = [&](uint32_t event, int64_t id, const std::u16string& nick) {
+    gep_room_user user;
+    user.id = id;
+    user.nick = nick;
+    gep_msg_276 msg;
+    msg.event = event;
+    msg.user_lists = {{user}};
+    room_->OnUserEnterLeave(msg, record_);
+  };
+  const int listed = members.MemberCount();
+  for (int n = 0; n < 2000; ++n)
+    notice(0, 500000 + n, u"客" + platform::Utf8ToUtf16(std::to_string(n)));
+  harness_.RunUntilIdle();
+  ASSERT_EQ(members.MemberCount(), listed + 2000);
+  EXPECT_LE(members.ShownItems(), 256u) << "items only for rows drawn";
+
+  const CString id = FormatUserId(500007);
+  auto row_nick = [&] {
+    const int at = members.PositionOf(id);
+    return at < 0 ? CString(u"(none)") : members.GetItemAt(at)->nick;
+  };
+  EXPECT_EQ(row_nick(), CString(u"客7"));
+  notice(1, 500007, u"改名");
+  harness_.RunUntilIdle();
+  EXPECT_EQ(User(500007)->nick, CString(u"改名"));
+  EXPECT_EQ(row_nick(), CString(u"改名"));
+  notice(2, 500007, u"改名");
+  harness_.RunUntilIdle();
+  EXPECT_EQ(row_nick(), CString(u"(none)"));
+  EXPECT_EQ(members.MemberCount(), listed + 1999);
+}
+
 }  // namespace

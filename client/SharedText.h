@@ -1,6 +1,7 @@
 // SharedText: a text that never changes once made, shared by every copy. The badge table's
 // picture names and tips are repeated by thousands of member items; each item holds a reference
-// to the table's text instead of a copy of it. Reads as a const CString&.
+// to the table's text instead of a copy of it. A record's text that most records leave empty
+// costs a pointer's room where a CString would cost four. Reads as a const CString&.
 //
 // Copies may be read on any thread; an empty text owns nothing.
 #pragma once
