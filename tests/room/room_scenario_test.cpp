@@ -134,13 +134,16 @@ class RoomScenario : public app_test::LobbyScenarioTest {
   // Moves the clock in small steps until the lobby has logged in again and the room is back;
   // returns the clock's milliseconds it took, or `limit_ms` + 1. Between steps the loop runs
   // until the site's exchange log holds still, so a slow machine's network does not count as
-  // clock time.
-  uint64_t ClockUntilLobbyAndRoomAreBack(size_t lobby_logins, size_t room_logins,
-                                         uint64_t limit_ms) {
+  // clock time. A room whose connection stayed open may come back on it, when its server answers
+  // there before the lobby's entry arrives, instead of logging in again.
+  enum class RoomBack { kLoggedInAgain, kEitherWay };
+  uint64_t ClockUntilLobbyAndRoomAreBack(size_t lobby_logins, size_t room_logins, uint64_t limit_ms,
+                                         RoomBack room_back = RoomBack::kLoggedInAgain) {
     const std::string log = dir_ + "/exchange.jsonl";
     auto back = [&] {
       return SiteCount({{"dir", "out"}, {"type", 19}, {"result", 0}}) > lobby_logins &&
-             AcceptedRoomLogins() > room_logins && Room() != nullptr && Room()->m_sessionReady == 1;
+             (AcceptedRoomLogins() > room_logins || room_back == RoomBack::kEitherWay) &&
+             Room() != nullptr && Room()->m_sessionReady == 1 && !Room()->room_lost();
     };
     constexpr uint64_t kStep = 100;
     const int quiet_ms = plinovo_test::PatientMs(30);
@@ -624,11 +627,21 @@ TEST_F(RoomScenario, ComesBackWithinSecondsWhenAHungSiteAnswersAgain) {
   AdvanceWithNetwork(250000, 1000);
   ASSERT_EQ(AcceptedRoomLogins(), room_logins);
   site_->context().silent = false;
-  const uint64_t ms = ClockUntilLobbyAndRoomAreBack(lobby_logins, room_logins, 130000);
+  const uint64_t ms =
+      ClockUntilLobbyAndRoomAreBack(lobby_logins, room_logins, 130000, RoomBack::kEitherWay);
   std::printf("recovery after a hung site answered again: %llu ms\n",
               static_cast<unsigned long long>(ms));
   EXPECT_LE(ms, 6000u) << SiteCount({{"dir", "out"}, {"type", 19}, {"result", 0}})
                        << " lobby logins, " << AcceptedRoomLogins() << " room logins";
+  // Back one way, it stays: the lobby's entry that may come after the old connection answered
+  // brings no second room login, and no more than one comes however long it runs.
+  const size_t logins_back = AcceptedRoomLogins();
+  EXPECT_LE(logins_back, room_logins + 1);
+  AdvanceWithNetwork(30000, 1000);
+  EXPECT_EQ(AcceptedRoomLogins(), logins_back);
+  ASSERT_NE(Room(), nullptr);
+  EXPECT_EQ(Room()->m_sessionReady, 1);
+  EXPECT_FALSE(Room()->room_lost());
 }
 
 // Silences of the site's servers with the client in a room, as a stopped server process has
