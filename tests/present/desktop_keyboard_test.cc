@@ -557,6 +557,7 @@ class OrderlyWindowManager {
 
   // Acts on what the display had sent when it was called.
   void Turn() {
+    XErrorHandler previous = XSetErrorHandler(IgnoreRefusal);
     const Atom active = XInternAtom(wm_, "_NET_ACTIVE_WINDOW", False);
     ::Window revert_to = 0;
     for (int batch = XPending(wm_); batch > 0; --batch) {
@@ -581,13 +582,18 @@ class OrderlyWindowManager {
       }
     }
     if (revert_to != 0 && focused_ == 0) Focus(revert_to);
-    XFlush(wm_);
+    // What the display refused comes back by now, while the refusals are ignored.
+    XSync(wm_, False);
+    XSetErrorHandler(previous);
   }
   bool Unmapped(::Window w) const {
     return std::find(unmapped_.begin(), unmapped_.end(), w) != unmapped_.end();
   }
 
  private:
+  // The program destroys its windows at any moment: the display's refusal of a request for one
+  // that went is no fault here.
+  static int IgnoreRefusal(Display*, XErrorEvent*) { return 0; }
   void Focus(::Window w) {
     if (MapState(wm_, w) == IsViewable) XSetInputFocus(wm_, w, RevertToPointerRoot, CurrentTime);
   }
