@@ -1,9 +1,9 @@
 #include "tests/app/RecordingPlugin.h"
 
+#include "app/PluginRegistry.h"
 #include "client/HostMessages.h"
 #include "client/HostPayloads.h"
 #include "client/HostText.h"
-#include "app/PluginRegistry.h"
 
 namespace app_test {
 
