@@ -120,6 +120,19 @@ std::vector<SIZE> ShownSizes(int w, int h) {
 
 std::string SizeName(SIZE size) { return std::to_string(size.cx) + "x" + std::to_string(size.cy); }
 
+// The picture read into one of `shown` size (0 x 0: its own) is the whole decode shrunk
+// afterwards.
+void ExpectTheWholeDecodeShrunk(const std::string& bytes, SIZE shown) {
+  DecodedPicture whole, shrunk;
+  ASSERT_TRUE(DecodePicture(bytes.data(), bytes.size(), &whole));
+  if (shown.cx > 0) ScaleDownPicture(&whole, shown.cx, shown.cy);
+  ASSERT_TRUE(DecodePictureUnlessStopped(
+      bytes.data(), bytes.size(), &shrunk, [] { return false; }, kMaxPictureSide, shown));
+  EXPECT_EQ(shrunk.width, whole.width);
+  EXPECT_EQ(shrunk.height, whole.height);
+  EXPECT_TRUE(shrunk.pixels == whole.pixels);
+}
+
 // The shrunk decode gives what the whole decode, shrunk afterwards, gives.
 TEST(ShrinkingDecoders, EveryFormGivesTheWholeDecodeShrunk) {
   const plinovo_test::ScopedPictureBudgets budgets(plinovo_test::kUnreachedBudgetNs,
@@ -133,15 +146,7 @@ TEST(ShrinkingDecoders, EveryFormGivesTheWholeDecodeShrunk) {
     for (const SIZE shown :
          ShownSizes(static_cast<int>(plan.header.width), static_cast<int>(plan.header.height))) {
       SCOPED_TRACE(form.name + " at " + SizeName(shown));
-      DecodedPicture whole, shrunk;
-      ASSERT_TRUE(DecodePicture(form.bytes.data(), form.bytes.size(), &whole));
-      if (shown.cx > 0) ScaleDownPicture(&whole, shown.cx, shown.cy);
-      ASSERT_TRUE(DecodePictureUnlessStopped(
-          form.bytes.data(), form.bytes.size(), &shrunk, [] { return false; }, kMaxPictureSide,
-          shown));
-      EXPECT_EQ(shrunk.width, whole.width);
-      EXPECT_EQ(shrunk.height, whole.height);
-      EXPECT_TRUE(shrunk.pixels == whole.pixels);
+      ExpectTheWholeDecodeShrunk(form.bytes, shown);
     }
   }
 }
@@ -166,15 +171,7 @@ TEST(ShrinkingDecoders, AJpegShownLargeIsItsWholeDecodeShrunk) {
     const int w = static_cast<int>(natural.cx), h = static_cast<int>(natural.cy);
     for (const SIZE shown : {SIZE{w * 3 / 4, h * 2 / 3}, SIZE{w, h / 2 + 1}, SIZE{0, 0}}) {
       SCOPED_TRACE(form.name + " at " + SizeName(shown));
-      DecodedPicture whole, shrunk;
-      ASSERT_TRUE(DecodePicture(form.bytes.data(), form.bytes.size(), &whole));
-      if (shown.cx > 0) ScaleDownPicture(&whole, shown.cx, shown.cy);
-      ASSERT_TRUE(DecodePictureUnlessStopped(
-          form.bytes.data(), form.bytes.size(), &shrunk, [] { return false; }, kMaxPictureSide,
-          shown));
-      EXPECT_EQ(shrunk.width, whole.width);
-      EXPECT_EQ(shrunk.height, whole.height);
-      EXPECT_TRUE(shrunk.pixels == whole.pixels);
+      ExpectTheWholeDecodeShrunk(form.bytes, shown);
     }
   }
 }
