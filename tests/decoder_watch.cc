@@ -16,6 +16,8 @@
 
 namespace platform::gdi {
 bool WarmingUpPictureDecoderOnThisThread() __attribute__((weak));
+using OwnReaderObserver = void (*)(uint64_t frames, uint64_t bytes);
+void SetOwnReaderObserver(OwnReaderObserver observer) __attribute__((weak));
 }  // namespace platform::gdi
 
 namespace plinovo_test {
@@ -25,6 +27,7 @@ thread_local DecoderActivity t_here;
 std::atomic<int64_t> g_started{0};
 std::atomic<uint64_t> g_bytes_fed{0};
 std::atomic<uint64_t> g_jpeg_scans{0};
+std::atomic<int64_t> g_pixbuf_loaders{0};
 
 struct Hold {
   std::mutex mutex;
@@ -67,12 +70,30 @@ Fn Next(const char* name) {
   return reinterpret_cast<Fn>(found);
 }
 
+// The program's own readers (warm-up already left out by the program) count and wait as the
+// libraries' decoders do.
+void OwnReaderGiven(uint64_t frames, uint64_t bytes) {
+  if (frames > 0) {
+    WaitWhileHeld();
+    ++t_here.started;
+    ++g_started;
+  }
+  t_here.bytes_fed += bytes;
+  g_bytes_fed += bytes;
+}
+
+[[maybe_unused]] const bool g_watching_own_readers = [] {
+  if (&platform::gdi::SetOwnReaderObserver != nullptr)
+    platform::gdi::SetOwnReaderObserver(&OwnReaderGiven);
+  return true;
+}();
+
 }  // namespace
 
 DecoderActivity DecoderActivityOnThisThread() { return t_here; }
 
 DecoderActivity DecoderActivityEverywhere() {
-  return {g_started.load(), g_bytes_fed.load(), g_jpeg_scans.load()};
+  return {g_started.load(), g_bytes_fed.load(), g_jpeg_scans.load(), g_pixbuf_loaders.load()};
 }
 
 void HoldDecoders(int max_ms) {
@@ -116,6 +137,8 @@ extern "C" void* gdk_pixbuf_loader_new_with_type(const char* image_type, void** 
   plinovo_test::WaitWhileHeld();
   ++plinovo_test::t_here.started;
   ++plinovo_test::g_started;
+  ++plinovo_test::t_here.pixbuf_loaders;
+  ++plinovo_test::g_pixbuf_loaders;
   return next(image_type, error);
 }
 

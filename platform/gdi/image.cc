@@ -37,11 +37,19 @@ DecodedPicture Stretched(const DecodedPicture& in, int width, int height) {
   return out;
 }
 
+// A picture with no shown size is shown at its own: it is read a row at a time straight into
+// the picture given, where its form allows, so the picture library's copy never exists beside it.
+void ReadAtOwnSize(PictureBounds* bounds) {
+  bounds->scale_width = kMaxPictureSide;
+  bounds->scale_height = kMaxPictureSide;
+}
+
 PictureBounds WindowThreadBounds(int max_side = kMaxPictureSide) {
   PictureBounds bounds;
   bounds.max_side = max_side;
   bounds.max_pixels = kMaxWindowThreadPixels;
   bounds.max_work = kMaxWindowThreadWork;
+  ReadAtOwnSize(&bounds);
   return bounds;
 }
 
@@ -97,6 +105,7 @@ bool DecodePicture(const void* bytes, size_t length, DecodedPicture* out, int ma
   *out = DecodedPicture();
   PictureBounds bounds;
   bounds.max_side = max_side;
+  ReadAtOwnSize(&bounds);
   DecodeClock clock(PictureDecodeBudgets().worker_ns);
   DecodePlan plan;
   return PlanDecode(bytes, length, bounds, &plan) &&
@@ -249,6 +258,7 @@ HBITMAP LoadImageBytes(const void* bytes, size_t length, int max_side) {
   DecodeClock clock(PictureDecodeBudgets().window_thread_ns);
   PictureBounds bounds;
   bounds.max_side = max_side;
+  ReadAtOwnSize(&bounds);
   DecodePlan plan;
   DecodedPicture picture;
   if (!PlanDecode(bytes, length, bounds, &plan) ||

@@ -24,6 +24,7 @@ std::atomic<uint64_t> g_scans_read{0};
 std::atomic<uint64_t> g_file_bytes_read{0};
 std::atomic<uint64_t> g_bytes_given{0};
 std::atomic<uint64_t> g_stopped_at_budget{0};
+std::atomic<OwnReaderObserver> g_own_reader_observer{nullptr};
 
 // Counts work done for a picture: a decoder's one-time set-up on a sample is none.
 void Count(std::atomic<uint64_t>& counter, uint64_t amount) {
@@ -347,7 +348,11 @@ bool DecodePlanned(const DecodePlan& plan, const PictureBounds& bounds,
 
 void CountFileBytesRead(size_t bytes) { g_file_bytes_read += bytes; }
 
+void SetOwnReaderObserver(OwnReaderObserver observer) { g_own_reader_observer = observer; }
+
 void CountGiven(uint64_t frames, uint64_t bytes) {
+  if (WarmingUpPictureDecoderOnThisThread()) return;
+  if (const OwnReaderObserver observer = g_own_reader_observer) observer(frames, bytes);
   Count(g_frames_fed, frames);
   Count(g_bytes_given, bytes);
 }

@@ -106,8 +106,14 @@ bool DecodePlanned(const DecodePlan& plan, const PictureBounds& bounds,
 
 // Counts for PictureWorkSoFar.
 void CountFileBytesRead(size_t bytes);
-// Frames and bytes a decoder was given (shrinking_decoders.h).
+// Frames and bytes a decoder of ours was given (shrinking_decoders.h): a reader starting counts
+// its frame first.
 void CountGiven(uint64_t frames, uint64_t bytes);
+// Told on the reading thread of each of our readers starting (`frames` 1) and of the bytes it
+// is given, as the picture libraries' calls can be watched: tests hold and count every decoder
+// alike this way. One observer; null for none.
+using OwnReaderObserver = void (*)(uint64_t frames, uint64_t bytes);
+void SetOwnReaderObserver(OwnReaderObserver observer);
 void CountStoppedAtBudget();
 // The decodes stopped at their budget on the calling thread so far.
 uint64_t StoppedAtBudgetOnThisThread();

@@ -238,7 +238,11 @@ class GifFrameReader {
   // The next byte of the frame's data sub-blocks; false at their end.
   bool NextByte(unsigned char* byte) {
     if (left_in_block_ == 0) {
-      if (at_ >= n_ || p_[at_] == 0) return false;
+      if (at_ >= n_) return false;
+      if (p_[at_] == 0) {
+        data_ended_ = true;
+        return false;
+      }
       left_in_block_ = p_[at_++];
       if (at_ + left_in_block_ > n_) return false;
       if (++blocks_ % 16 == 0) {
@@ -255,7 +259,8 @@ class GifFrameReader {
   bool Put(uint8_t index) {
     if (row_y_ >= height_) return true;  // codes past the frame's end draw nothing
     uint32_t colour = 0;
-    if (index != transparent_) colour = index < palette_->size() ? (*palette_)[index] : 0xFF000000u;
+    if (!transparent_fill_ && index != transparent_)
+      colour = index < palette_->size() ? (*palette_)[index] : 0xFF000000u;
     row_[static_cast<size_t>(x_)] = colour;
     if (++x_ < width_) return true;
     x_ = 0;
@@ -290,7 +295,7 @@ class GifFrameReader {
     if (pieces_->Next(1) == 0) return false;
     for (;;) {
       while (bits < width) {
-        if (!NextByte(&byte)) return row_y_ >= height_ && SkipRest();
+        if (!NextByte(&byte)) return (data_ended_ || row_y_ >= height_) && EndedEarly();
         acc |= uint32_t{byte} << bits;
         bits += 8;
       }
@@ -303,7 +308,7 @@ class GifFrameReader {
         previous = -1;
         continue;
       }
-      if (code == end) return row_y_ >= height_ && SkipRest();
+      if (code == end) return EndedEarly();
       if (previous < 0) {
         if (code >= clear) return false;
         first = static_cast<uint8_t>(code);
@@ -335,6 +340,16 @@ class GifFrameReader {
     }
   }
 
+  // The codes ended, by their end code or their sub-blocks' end: pixels they did not reach are
+  // left clear, as the picture library leaves them.
+  bool EndedEarly() {
+    if (row_y_ < height_) {
+      transparent_fill_ = true;
+      while (row_y_ < height_) Put(0);
+    }
+    return SkipRest();
+  }
+
   // The frame's data is whole: what is left of its sub-blocks is not looked at.
   bool SkipRest() {
     CountGiven(0, n_);
@@ -349,6 +364,8 @@ class GifFrameReader {
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
   bool interlaced_ = false;
   int transparent_ = -1;
+  bool transparent_fill_ = false;
+  bool data_ended_ = false;  // the frame's sub-blocks reached their terminator
   std::vector<uint32_t> global_, local_;
   const std::vector<uint32_t>* palette_ = nullptr;
   std::unique_ptr<PictureShrinker> shrinker_;

@@ -17,7 +17,9 @@
 #include "platform/gdi/cancellable_decode.h"
 #include "platform/gdi/picture_file_cache.h"
 #include "platform/gdi/picture_scale.h"
+#include "tests/gdi/library_decode.h"
 #include "tests/large_faces.h"
+#include "tests/picture_bombs.h"
 #include "tests/picture_budgets.h"
 
 namespace platform::gdi {
@@ -91,6 +93,8 @@ std::vector<Form> Forms() {
     forms.push_back({"gif of 3 frames" + i, plinovo_test::LzwGif(120, 90, 3, 0, interlaced)});
   }
   forms.push_back({"gif frame on a larger screen", plinovo_test::LzwGif(64, 48, 1, 150)});
+  // Its codes end after one pixel: the rest is left clear.
+  forms.push_back({"gif whose codes end early", plinovo_test::GifBomb(37)});
   for (uint16_t bits : {1, 4, 8, 24, 32}) {
     forms.push_back({"bmp " + std::to_string(bits), plinovo_test::PlainBmp(147, 99, bits)});
     forms.push_back(
@@ -120,11 +124,11 @@ std::vector<SIZE> ShownSizes(int w, int h) {
 
 std::string SizeName(SIZE size) { return std::to_string(size.cx) + "x" + std::to_string(size.cy); }
 
-// The picture read into one of `shown` size (0 x 0: its own) is the whole decode shrunk
-// afterwards.
+// The picture read into one of `shown` size (0 x 0: its own) is the picture library's whole
+// decode shrunk afterwards.
 void ExpectTheWholeDecodeShrunk(const std::string& bytes, SIZE shown) {
   DecodedPicture whole, shrunk;
-  ASSERT_TRUE(DecodePicture(bytes.data(), bytes.size(), &whole));
+  ASSERT_TRUE(plinovo_test::LibraryDecode(bytes, &whole));
   if (shown.cx > 0) ScaleDownPicture(&whole, shown.cx, shown.cy);
   ASSERT_TRUE(DecodePictureUnlessStopped(
       bytes.data(), bytes.size(), &shrunk, [] { return false; }, kMaxPictureSide, shown));
@@ -211,7 +215,7 @@ TEST(ShrinkingDecoders, AProgressiveJpegShownSmallIsDrawnFromItsBlocksMeans) {
     ASSERT_TRUE(PlanDecode(form.bytes.data(), form.bytes.size(), shown, &plan));
     EXPECT_TRUE(ShrinksWhileReading(plan, shown));
     DecodedPicture whole, means;
-    ASSERT_TRUE(DecodePicture(form.bytes.data(), form.bytes.size(), &whole));
+    ASSERT_TRUE(plinovo_test::LibraryDecode(form.bytes, &whole));
     ScaleDownPicture(&whole, 30, 30);
     ASSERT_TRUE(DecodePictureUnlessStopped(
         form.bytes.data(), form.bytes.size(), &means, [] { return false; }, kMaxPictureSide,
