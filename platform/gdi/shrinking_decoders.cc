@@ -65,6 +65,11 @@ struct PngRun {
   std::vector<uint32_t> words;
   bool interlaced = false;
   bool ended = false;
+  // The last row of the last pass that has pixels: once it came, the picture is whole even if
+  // the file ends before its end chunk, as the picture library takes it.
+  int last_pass = 0;
+  png_uint_32 last_pass_rows = 0;
+  bool rows_whole = false;
 };
 
 void PngLeave(png_structp png, png_const_charp) { png_longjmp(png, 1); }
@@ -77,6 +82,15 @@ void PngInfo(png_structp png, png_infop info) {
   png_get_IHDR(png, info, &width, &height, &depth, &colour, &interlace, nullptr, nullptr);
   if (!run->bounds.Allow(width, height)) png_longjmp(png, 1);
   run->interlaced = interlace != PNG_INTERLACE_NONE;
+  run->last_pass_rows = height;
+  if (run->interlaced) {
+    for (int pass = 6; pass >= 0; --pass) {
+      if (PNG_PASS_ROWS(height, pass) == 0 || PNG_PASS_COLS(width, pass) == 0) continue;
+      run->last_pass = pass;
+      run->last_pass_rows = PNG_PASS_ROWS(height, pass);
+      break;
+    }
+  }
   png_set_expand(png);
   png_set_strip_16(png);
   png_set_gray_to_rgb(png);
@@ -107,6 +121,8 @@ void PngRow(png_structp png, png_bytep row, png_uint_32 number, int pass) {
   }
   run->shrinker->AddRow(static_cast<int>(y), run->words.data(), static_cast<int>(count),
                         static_cast<int>(x0), static_cast<int>(step));
+  if ((!run->interlaced || pass == run->last_pass) && number + 1 == run->last_pass_rows)
+    run->rows_whole = true;
 }
 
 void PngEnd(png_structp png, png_infop) {
@@ -124,7 +140,7 @@ bool FeedPng(png_structp png, png_infop info, const DecodePlan& plan, Pieces* pi
     at += n;
     if (!pieces->Done(at < plan.feed_length && !run.ended)) return false;
   }
-  return run.ended;
+  return run.ended || run.rows_whole;
 }
 
 // The reader leaves through a jump on an error: every object with a destructor of this frame is

@@ -100,5 +100,22 @@ TEST(OwnSizeReaders, EveryLoaderReadsAPictureWithNoSizeStraightIntoIt) {
   EXPECT_GT(g_handed_over, 0) << "no picture reached the worker";
 }
 
+// A file cut short at its end (its end chunk or trailer missing, or its data cut) is taken or
+// refused by our readers as the picture library takes or refuses it, with the same pixels.
+TEST(OwnSizeReaders, AFileCutAtItsEndIsTakenAsThePictureLibraryTakesIt) {
+  const plinovo_test::ScopedPictureBudgets budgets(plinovo_test::kUnreachedBudgetNs,
+                                                   plinovo_test::kUnreachedBudgetNs);
+  for (const auto& [name, bytes] : plinovo_test::LargeFaces(64)) {
+    for (const size_t cut : {size_t{1}, size_t{2}, size_t{7}, bytes.size() / 3}) {
+      SCOPED_TRACE(name + " less its last " + std::to_string(cut) + " bytes");
+      const std::string cut_short = bytes.substr(0, bytes.size() - cut);
+      DecodedPicture library, ours;
+      const bool library_took = plinovo_test::LibraryDecode(cut_short, &library);
+      EXPECT_EQ(DecodePicture(cut_short.data(), cut_short.size(), &ours), library_took);
+      EXPECT_TRUE(ours.pixels == library.pixels);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace platform::gdi
