@@ -1,0 +1,871 @@
+#include "platform/gdi/jpeg_coefficient_reader.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "platform/gdi/jpeg_scaled_idct.h"
+#include "platform/gdi/picture_scale.h"
+
+namespace platform::gdi {
+namespace {
+
+// The natural (row-major) place of each coefficient in the order the file gives them.
+constexpr uint8_t kNatural[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                                  12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                                  35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                                  58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+
+// What one band of block rows may hold (its coefficients, masks and drawn samples).
+constexpr size_t kBandBytes = 1 << 20;
+
+uint16_t Be16(const unsigned char* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+
+// A Huffman table: codes of up to kFastBits found in one look, longer ones by length.
+constexpr int kFastBits = 9;
+struct HuffmanTable {
+  uint16_t fast[1 << kFastBits] = {};  // length << 8 | symbol; 0: a longer code
+  int32_t max_code[17] = {};           // the last code of each length, -1 when none
+  int32_t offset[17] = {};             // a code's symbol index less the code
+  uint8_t symbols[256] = {};
+
+  // False for a table whose codes do not fit their lengths (or a DC table with a size over 15,
+  // which no coefficient has).
+  bool Build(const unsigned char* counts, const unsigned char* values, int total, bool dc) {
+    std::copy(values, values + total, symbols);
+    int code = 0, index = 0;
+    for (int length = 1; length <= 16; ++length) {
+      offset[length] = index - code;
+      for (int i = 0; i < counts[length - 1]; ++i, ++code, ++index) {
+        if (code >= 1 << length || (dc && symbols[index] > 15)) return false;
+        if (length <= kFastBits) {
+          const int shift = kFastBits - length;
+          for (int f = code << shift; f < (code + 1) << shift; ++f)
+            fast[f] = static_cast<uint16_t>(length << 8 | symbols[index]);
+        }
+      }
+      max_code[length] = counts[length - 1] > 0 ? code - 1 : -1;
+      if (code >= 1 << length) return false;
+      code <<= 1;
+    }
+    return true;
+  }
+};
+
+enum class Colour { kGrey, kYcc, kRgb, kCmyk, kYcck };
+enum class ScanKind { kSequential, kDcFirst, kDcRefine, kAcFirst, kAcRefine };
+
+struct Component {
+  int id = 0, h = 1, v = 1, quant_id = 0;
+  int blocks_w = 0;            // blocks in a row of MCUs
+  int scan_w = 0, scan_h = 0;  // blocks of the component's own picture (a scan of it alone)
+  uint16_t quant[64] = {};     // natural order, as its first scan found its table
+  bool latched = false;
+};
+
+struct Scan {
+  ScanKind kind = ScanKind::kSequential;
+  int count = 0;
+  int comp[4] = {}, dc[4] = {-1, -1, -1, -1}, ac[4] = {-1, -1, -1, -1};  // tables: `tables` index
+  int ss = 0, se = 63, al = 0;
+  int restart = 0;
+  size_t begin = 0, end = 0;  // the coded data, up to the marker after it
+};
+
+// Everything the segments say, bounded as it is read.
+struct Layout {
+  bool progressive = false;
+  int width = 0, height = 0, hmax = 1, vmax = 1, mcus_w = 0, mcus_h = 0;
+  std::vector<Component> comps;
+  std::vector<Scan> scans;
+  std::vector<HuffmanTable> tables;  // every table the file defined, in order
+  Colour colour = Colour::kGrey;
+};
+
+// Where the coded data that starts at `at` ends: the first marker that is not a restart.
+size_t DataEnd(const unsigned char* p, size_t n, size_t at) {
+  for (;;) {
+    const void* ff = at < n ? std::memchr(p + at, 0xFF, n - at) : nullptr;
+    if (ff == nullptr) return n;
+    const size_t i = static_cast<size_t>(static_cast<const unsigned char*>(ff) - p);
+    if (i + 1 >= n) return i;
+    const unsigned char next = p[i + 1];
+    if (next != 0 && !(next >= 0xD0 && next <= 0xD7)) return i;
+    at = i + 2;
+  }
+}
+
+class LayoutReader {
+ public:
+  LayoutReader(const unsigned char* p, size_t n, Layout* l) : p_(p), n_(n), l_(l) {}
+
+  bool Read() {
+    if (n_ < 4 || p_[0] != 0xFF || p_[1] != 0xD8) return false;
+    size_t at = 2;
+    while (at < n_) {
+      if (p_[at] != 0xFF) return false;
+      while (at < n_ && p_[at] == 0xFF) ++at;  // fill bytes
+      if (at >= n_) break;
+      const int marker = p_[at++];
+      if (marker == 0xD9) break;
+      if ((marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) continue;  // no length
+      if (at + 2 > n_) return false;
+      const size_t length = Be16(p_ + at);
+      if (length < 2 || at + length > n_) return false;
+      const size_t body = at + 2, end = at + length;
+      bool ok = true;
+      if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) {
+        ok = Frame(body, end, marker == 0xC2);
+      } else if (marker == 0xC4) {
+        ok = Huffman(body, end);
+      } else if (marker == 0xDB) {
+        ok = Quantisation(body, end);
+      } else if (marker == 0xDD) {
+        ok = length == 4 && (restart_ = Be16(p_ + body), true);
+      } else if (marker == 0xDA) {
+        ok = ScanHeader(body, end);
+      } else if (marker == 0xE0) {
+        if (end - body >= 14 && std::memcmp(p_ + body, "JFIF\0", 5) == 0) jfif_ = true;
+      } else if (marker == 0xEE) {
+        if (end - body >= 12 && std::memcmp(p_ + body, "Adobe", 5) == 0) {
+          adobe_ = true;
+          transform_ = p_[body + 11];
+        }
+      } else if (!(marker >= 0xE1 && marker <= 0xEF) && marker != 0xFE) {
+        ok = false;  // another coding (arithmetic, lossless, hierarchical) or a marker unknown
+      }
+      if (!ok) return false;
+      at = end;
+      if (marker == 0xDA) {
+        l_->scans.back().end = at = DataEnd(p_, n_, at);
+      }
+    }
+    return !l_->comps.empty() && !l_->scans.empty() && ChooseColour();
+  }
+
+ private:
+  bool Frame(size_t at, size_t end, bool progressive) {
+    if (!l_->comps.empty() || end - at < 6 || p_[at] != 8) return false;
+    l_->progressive = progressive;
+    l_->height = Be16(p_ + at + 1);
+    l_->width = Be16(p_ + at + 3);
+    const int count = p_[at + 5];
+    if (l_->width == 0 || l_->height == 0 || (count != 1 && count != 3 && count != 4) ||
+        end - at != 6 + 3 * static_cast<size_t>(count))
+      return false;
+    for (int i = 0; i < count; ++i) {
+      const unsigned char* d = p_ + at + 6 + 3 * i;
+      Component c;
+      c.id = d[0];
+      c.h = d[1] >> 4;
+      c.v = d[1] & 15;
+      c.quant_id = d[2];
+      if (c.h < 1 || c.h > 4 || c.v < 1 || c.v > 4 || c.quant_id > 3) return false;
+      for (const Component& other : l_->comps)
+        if (other.id == c.id) return false;
+      l_->hmax = std::max(l_->hmax, c.h);
+      l_->vmax = std::max(l_->vmax, c.v);
+      l_->comps.push_back(c);
+    }
+    l_->mcus_w = (l_->width + 8 * l_->hmax - 1) / (8 * l_->hmax);
+    l_->mcus_h = (l_->height + 8 * l_->vmax - 1) / (8 * l_->vmax);
+    for (Component& c : l_->comps) {
+      // Colour drawn at a fraction of the picture's resolution is spread over whole pixels.
+      if (l_->hmax % c.h != 0 || l_->vmax % c.v != 0) return false;
+      c.blocks_w = l_->mcus_w * c.h;
+      c.scan_w = ((l_->width * c.h + l_->hmax - 1) / l_->hmax + 7) / 8;
+      c.scan_h = ((l_->height * c.v + l_->vmax - 1) / l_->vmax + 7) / 8;
+    }
+    return true;
+  }
+
+  bool Huffman(size_t at, size_t end) {
+    while (at < end) {
+      if (end - at < 17) return false;
+      const int kind = p_[at] >> 4, id = p_[at] & 15;
+      if (kind > 1 || id > 3) return false;
+      int total = 0;
+      for (int i = 1; i <= 16; ++i) total += p_[at + i];
+      if (total > 256 || end - at - 17 < static_cast<size_t>(total)) return false;
+      HuffmanTable table;
+      if (!table.Build(p_ + at + 1, p_ + at + 17, total, kind == 0)) return false;
+      if (l_->tables.size() >= 64) return false;
+      l_->tables.push_back(table);
+      current_[kind][id] = static_cast<int>(l_->tables.size()) - 1;
+      at += 17 + static_cast<size_t>(total);
+    }
+    return true;
+  }
+
+  bool Quantisation(size_t at, size_t end) {
+    while (at < end) {
+      const int precision = p_[at] >> 4, id = p_[at] & 15;
+      if (precision > 1 || id > 3) return false;
+      const size_t size = precision ? 128 : 64;
+      if (end - at - 1 < size) return false;
+      for (int i = 0; i < 64; ++i)
+        quant_[id][kNatural[i]] =
+            precision ? Be16(p_ + at + 1 + 2 * i) : static_cast<uint16_t>(p_[at + 1 + i]);
+      quant_set_[id] = true;
+      at += 1 + size;
+    }
+    return true;
+  }
+
+  bool ScanHeader(size_t at, size_t end) {
+    if (l_->comps.empty() || l_->scans.size() >= kMaxJpegScans || end - at < 1) return false;
+    Scan s;
+    s.count = p_[at];
+    if (s.count < 1 || s.count > 4 || end - at != 4 + 2 * static_cast<size_t>(s.count))
+      return false;
+    int blocks = 0;
+    for (int i = 0; i < s.count; ++i) {
+      const int id = p_[at + 1 + 2 * i], tables = p_[at + 2 + 2 * i];
+      int found = -1;
+      for (size_t c = 0; c < l_->comps.size(); ++c)
+        if (l_->comps[c].id == id) found = static_cast<int>(c);
+      if (found < 0) return false;
+      for (int j = 0; j < i; ++j)
+        if (s.comp[j] == found) return false;
+      if ((tables >> 4) > 3 || (tables & 15) > 3) return false;
+      s.comp[i] = found;
+      s.dc[i] = current_[0][tables >> 4];
+      s.ac[i] = current_[1][tables & 15];
+      blocks += l_->comps[static_cast<size_t>(found)].h * l_->comps[static_cast<size_t>(found)].v;
+    }
+    if (s.count > 1 && blocks > 10) return false;
+    const size_t q = at + 1 + 2 * static_cast<size_t>(s.count);
+    s.ss = p_[q];
+    s.se = p_[q + 1];
+    const int ah = p_[q + 2] >> 4;
+    s.al = p_[q + 2] & 15;
+    if (l_->progressive) {
+      const bool dc = s.ss == 0;
+      if (dc ? s.se != 0 : (s.ss > s.se || s.se > 63 || s.count != 1)) return false;
+      if ((ah != 0 && s.al != ah - 1) || s.al > 13) return false;
+      s.kind = dc ? (ah == 0 ? ScanKind::kDcFirst : ScanKind::kDcRefine)
+                  : (ah == 0 ? ScanKind::kAcFirst : ScanKind::kAcRefine);
+    } else if (s.ss != 0 || s.se != 63 || ah != 0 || s.al != 0) {
+      return false;
+    }
+    const bool needs_dc = s.kind == ScanKind::kSequential || s.kind == ScanKind::kDcFirst;
+    const bool needs_ac = s.kind == ScanKind::kSequential || s.kind == ScanKind::kAcFirst ||
+                          s.kind == ScanKind::kAcRefine;
+    for (int i = 0; i < s.count; ++i) {
+      if ((needs_dc && s.dc[i] < 0) || (needs_ac && s.ac[i] < 0)) return false;
+      // A component's quantisation table is the one defined when its first scan starts.
+      Component& c = l_->comps[static_cast<size_t>(s.comp[i])];
+      if (!c.latched) {
+        if (!quant_set_[c.quant_id]) return false;
+        std::copy(quant_[c.quant_id], quant_[c.quant_id] + 64, c.quant);
+        c.latched = true;
+      }
+    }
+    s.restart = restart_;
+    s.begin = end;
+    l_->scans.push_back(s);
+    return true;
+  }
+
+  // The colours as the JPEG library takes them; a file whose segments it may read another way
+  // is left to it.
+  bool ChooseColour() {
+    const size_t count = l_->comps.size();
+    if (count == 1) {
+      l_->colour = Colour::kGrey;
+      return true;
+    }
+    if (count == 4) {
+      if (adobe_ && transform_ != 0 && transform_ != 2) return false;
+      l_->colour = adobe_ && transform_ == 2 ? Colour::kYcck : Colour::kCmyk;
+      return true;
+    }
+    const int a = l_->comps[0].id, b = l_->comps[1].id, c = l_->comps[2].id;
+    const bool named_rgb = a == 'R' && b == 'G' && c == 'B';
+    if (jfif_) {
+      if ((adobe_ && transform_ != 1) || named_rgb) return false;
+      l_->colour = Colour::kYcc;
+    } else if (adobe_) {
+      if (transform_ > 1) return false;
+      l_->colour = transform_ == 0 ? Colour::kRgb : Colour::kYcc;
+    } else {
+      l_->colour = named_rgb ? Colour::kRgb : Colour::kYcc;
+    }
+    return true;
+  }
+
+  const unsigned char* p_;
+  size_t n_;
+  Layout* l_;
+  int current_[2][4] = {{-1, -1, -1, -1}, {-1, -1, -1, -1}};
+  uint16_t quant_[4][64] = {};
+  bool quant_set_[4] = {};
+  int restart_ = 0;
+  bool jfif_ = false, adobe_ = false;
+  int transform_ = 0;
+};
+
+// Where a scan's reading stopped at the end of a band, taken up again at the next.
+struct Cursor {
+  size_t at = 0, end = 0;
+  uint64_t acc = 0;
+  int bits = 0;
+  int fake = 0;  // the zero bits past the data's end among the last `bits`
+  bool overrun = false;
+  int pred[4] = {};
+  int eobrun = 0, to_restart = 0, next_restart = 0;
+};
+
+// A sample row's taps along one side: the two samples a pixel is drawn from and the weight of
+// the second, out of `denominator`. Colour at half resolution is spread as the JPEG library
+// spreads it (three quarters of the nearer sample, a quarter of the other); at other fractions
+// each sample covers its pixels.
+struct Taps {
+  std::vector<int> lo, hi, weight;
+  int denominator = 1;
+};
+
+void TapOf(int i, int ratio, int count, int* lo, int* hi, int* weight) {
+  if (ratio == 2) {
+    const int num = 2 * i - 1;
+    const int low = num >= 0 ? num / 4 : -1;
+    *weight = num - 4 * low;
+    *lo = std::clamp(low, 0, count - 1);
+    *hi = std::clamp(low + 1, 0, count - 1);
+  } else {
+    *lo = *hi = std::min(i / ratio, count - 1);
+    *weight = 0;
+  }
+}
+
+Taps TapsOf(int size, int ratio, int count) {
+  Taps t;
+  t.denominator = ratio == 2 ? 4 : 1;
+  t.lo.resize(static_cast<size_t>(size));
+  t.hi.resize(static_cast<size_t>(size));
+  t.weight.resize(static_cast<size_t>(size));
+  for (int i = 0; i < size; ++i) TapOf(i, ratio, count, &t.lo[i], &t.hi[i], &t.weight[i]);
+  return t;
+}
+
+// YCbCr to RGB in the JPEG library's fixed point, so its colours are the library's.
+struct YccTables {
+  int cr_r[256], cb_b[256], cr_g[256], cb_g[256];
+  YccTables() {
+    constexpr int kShift = 16;
+    constexpr long kHalf = 1L << (kShift - 1);
+    const auto fix = [](double x) { return static_cast<long>(x * (1L << kShift) + 0.5); };
+    for (int i = 0; i < 256; ++i) {
+      const long x = i - 128;
+      cr_r[i] = static_cast<int>((fix(1.40200) * x + kHalf) >> kShift);
+      cb_b[i] = static_cast<int>((fix(1.77200) * x + kHalf) >> kShift);
+      cr_g[i] = static_cast<int>(-fix(0.71414) * x);
+      cb_g[i] = static_cast<int>(-fix(0.34414) * x + kHalf);
+    }
+  }
+};
+
+const YccTables& Ycc() {
+  static const YccTables tables;
+  return tables;
+}
+
+uint32_t Clamp255(int v) { return static_cast<uint32_t>(std::clamp(v, 0, 255)); }
+
+class CoefficientReader {
+ public:
+  CoefficientReader(const Layout& l, const unsigned char* p, int k, Pieces* pieces)
+      : l_(l), p_(p), k_(k), pieces_(pieces) {
+    for (const Component& c : l.comps) {
+      // Colour kept at a fraction of the picture's resolution is drawn from more of its
+      // coefficients, up to all 8: what the picture at k/8 shows of it (the JPEG library draws
+      // it so too, where the fractions divide).
+      int kc = k;
+      const int hr = l.hmax / c.h, vr = l.vmax / c.v;
+      while (kc * 2 <= 8 && hr % (kc / k * 2) == 0 && vr % (kc / k * 2) == 0) kc *= 2;
+      Side side(kc);
+      side.ratio_h = hr * k / kc;
+      side.ratio_v = vr * k / kc;
+      for (int i = 0; i < 64; ++i) {
+        const int row = kNatural[i] / 8, col = kNatural[i] % 8;
+        side.keep[i] = row < kc && col < kc ? static_cast<int8_t>(row * kc + col) : -1;
+      }
+      sides_.push_back(side);
+    }
+    out_w_ = static_cast<int>((static_cast<long long>(l.width) * k + 7) / 8);
+    out_h_ = static_cast<int>((static_cast<long long>(l.height) * k + 7) / 8);
+  }
+
+  int width() const { return out_w_; }
+  int height() const { return out_h_; }
+
+  bool Run(PictureShrinker* shrinker) {
+    shrinker_ = shrinker;
+    const size_t count = l_.comps.size();
+    // A band's height in rows of MCUs, by what a row of them holds.
+    size_t row_bytes = 0;
+    for (const Component& c : l_.comps) {
+      const size_t blocks = static_cast<size_t>(c.blocks_w) * c.v;
+      const size_t kk = static_cast<size_t>(sides_[&c - l_.comps.data()].kk);
+      row_bytes += blocks * (3 * kk + (l_.progressive ? 8 : 0));
+    }
+    band_ = static_cast<int>(std::clamp<size_t>(kBandBytes / std::max<size_t>(row_bytes, 1), 1,
+                                                static_cast<size_t>(l_.mcus_h)));
+    coef_.resize(count);
+    mask_.resize(count);
+    plane_.resize(count);
+    taps_.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+      const Component& c = l_.comps[i];
+      Side& side = sides_[i];
+      const int kc = side.idct.k();
+      const size_t blocks = static_cast<size_t>(c.blocks_w) * c.v * band_;
+      coef_[i].resize(blocks * side.kk);
+      if (masks_needed(i)) mask_[i].resize(blocks);
+      plane_[i].resize(static_cast<size_t>(c.blocks_w) * kc * (1 + c.v * band_ * kc));
+      const long long samples_w =
+          (static_cast<long long>(l_.width) * c.h * kc + 8 * l_.hmax - 1) / (8 * l_.hmax);
+      side.samples_h = static_cast<int>(
+          (static_cast<long long>(l_.height) * c.v * kc + 8 * l_.vmax - 1) / (8 * l_.vmax));
+      taps_[i] = TapsOf(out_w_, side.ratio_h, static_cast<int>(samples_w));
+    }
+    cursors_.resize(l_.scans.size());
+    for (size_t s = 0; s < l_.scans.size(); ++s) {
+      cursors_[s].at = l_.scans[s].begin;
+      cursors_[s].end = l_.scans[s].end;
+      cursors_[s].to_restart = l_.scans[s].restart;
+    }
+    words_.resize(static_cast<size_t>(out_w_));
+    sums_.resize(count);
+    for (int m0 = 0; m0 < l_.mcus_h; m0 += band_) {
+      const int m1 = std::min(m0 + band_, l_.mcus_h);
+      for (size_t i = 0; i < count; ++i) {
+        std::fill(coef_[i].begin(), coef_[i].end(), 0);
+        std::fill(mask_[i].begin(), mask_[i].end(), 0);
+      }
+      for (size_t s = 0; s < l_.scans.size(); ++s) {
+        if (!ScanBand(s, m0, m1)) return false;
+        if (!pieces_->GoOn()) return false;
+      }
+      DrawBand(m0, m1);
+    }
+    return next_y_ == out_h_;
+  }
+
+ private:
+  // Only a progressive file's refining scans ask which coefficients are already nonzero; a
+  // picture drawn from the blocks' means needs none of its AC scans.
+  bool masks_needed(size_t comp) const { return l_.progressive && sides_[comp].kk > 1; }
+
+  // ---- bits ----
+
+  void Fill() {
+    while (cur_.bits <= 56) {
+      unsigned byte = 0;
+      if (cur_.at < cur_.end &&
+          !(p_[cur_.at] == 0xFF && (cur_.at + 1 >= cur_.end || p_[cur_.at + 1] != 0))) {
+        byte = p_[cur_.at];
+        cur_.at += byte == 0xFF ? 2 : 1;
+      } else {
+        cur_.fake += 8;  // a marker or the data's end: zeros from here, as decoders read
+      }
+      cur_.acc = cur_.acc << 8 | byte;
+      cur_.bits += 8;
+    }
+  }
+  void Consume(int n) {
+    cur_.bits -= n;
+    if (cur_.bits < cur_.fake) {
+      cur_.overrun = true;
+      cur_.fake = cur_.bits;
+    }
+  }
+  int Bits(int n) {
+    if (n == 0) return 0;
+    if (cur_.bits < n) Fill();
+    const int v = static_cast<int>((cur_.acc >> (cur_.bits - n)) & ((1u << n) - 1));
+    Consume(n);
+    return v;
+  }
+  int Bit() { return Bits(1); }
+  static int Extend(int v, int size) {
+    return size == 0 ? 0 : v < (1 << (size - 1)) ? v - (1 << size) + 1 : v;
+  }
+  // The next symbol, or -1 for a code the table does not have.
+  int Decode(const HuffmanTable& t) {
+    if (cur_.bits < 16) Fill();
+    const uint16_t e = t.fast[(cur_.acc >> (cur_.bits - kFastBits)) & ((1 << kFastBits) - 1)];
+    if (e != 0) {
+      Consume(e >> 8);
+      return e & 0xFF;
+    }
+    for (int length = kFastBits + 1; length <= 16; ++length) {
+      const int code = static_cast<int>((cur_.acc >> (cur_.bits - length)) & ((1u << length) - 1));
+      if (code <= t.max_code[length]) {
+        Consume(length);
+        return t.symbols[t.offset[length] + code];
+      }
+    }
+    return -1;
+  }
+
+  // At a restart: the interval's last bits dropped, its marker passed (bytes before it that the
+  // interval did not use passed over, as the library does), predictors and runs back to zero.
+  bool Restart(const Scan& s) {
+    cur_.acc = 0;
+    cur_.bits = cur_.fake = 0;
+    while (cur_.at + 1 < cur_.end && !(p_[cur_.at] == 0xFF && p_[cur_.at + 1] != 0))
+      cur_.at += p_[cur_.at] == 0xFF ? 2 : 1;
+    if (cur_.at + 1 >= cur_.end || p_[cur_.at + 1] != 0xD0 + cur_.next_restart) return false;
+    cur_.at += 2;
+    cur_.next_restart = (cur_.next_restart + 1) & 7;
+    std::fill(cur_.pred, cur_.pred + 4, 0);
+    cur_.eobrun = 0;
+    cur_.to_restart = s.restart;
+    return true;
+  }
+
+  // ---- blocks ----
+
+  void Put(int16_t* block, int k, int value) {
+    if (keep_[k] >= 0) block[keep_[k]] = static_cast<int16_t>(value);
+  }
+
+  bool Sequential(const Scan& s, int i, int16_t* block) {
+    const int size = Decode(l_.tables[static_cast<size_t>(s.dc[i])]);
+    if (size < 0) return false;
+    cur_.pred[i] = std::clamp(cur_.pred[i] + Extend(Bits(size), size), -32768, 32767);
+    block[0] = static_cast<int16_t>(cur_.pred[i]);
+    const HuffmanTable& ac = l_.tables[static_cast<size_t>(s.ac[i])];
+    for (int k = 1; k < 64; ++k) {
+      const int rs = Decode(ac);
+      if (rs < 0) return false;
+      const int r = rs >> 4, size_ac = rs & 15;
+      if (size_ac == 0) {
+        if (r != 15) break;
+        k += 15;
+        continue;
+      }
+      k += r;
+      if (k > 63) return false;
+      Put(block, k, Extend(Bits(size_ac), size_ac));
+    }
+    return true;
+  }
+
+  bool DcFirst(const Scan& s, int i, int16_t* block) {
+    const int size = Decode(l_.tables[static_cast<size_t>(s.dc[i])]);
+    if (size < 0) return false;
+    cur_.pred[i] = std::clamp(cur_.pred[i] + Extend(Bits(size), size), -32768, 32767);
+    block[0] = static_cast<int16_t>(cur_.pred[i] * (1 << s.al));
+    return true;
+  }
+
+  bool AcFirst(const Scan& s, int16_t* block, uint64_t* mask) {
+    if (cur_.eobrun > 0) {
+      --cur_.eobrun;
+      return true;
+    }
+    const HuffmanTable& ac = l_.tables[static_cast<size_t>(s.ac[0])];
+    for (int k = s.ss; k <= s.se; ++k) {
+      const int rs = Decode(ac);
+      if (rs < 0) return false;
+      const int r = rs >> 4, size = rs & 15;
+      if (size == 0) {
+        if (r == 15) {
+          k += 15;
+          continue;
+        }
+        cur_.eobrun = (1 << r) + Bits(r) - 1;
+        break;
+      }
+      k += r;
+      if (k > s.se) return false;
+      *mask |= uint64_t{1} << k;
+      Put(block, k, Extend(Bits(size), size) * (1 << s.al));
+    }
+    return true;
+  }
+
+  // A coefficient already nonzero takes one more bit of its size from a refining scan.
+  void Correct(int16_t* block, int k, int bit) {
+    if (bit == 0 || keep_[k] < 0) return;
+    int16_t& c = block[keep_[k]];
+    if ((c & bit) == 0) c = static_cast<int16_t>(c >= 0 ? c + bit : c - bit);
+  }
+
+  bool AcRefine(const Scan& s, int16_t* block, uint64_t* mask) {
+    const int p1 = 1 << s.al;
+    int k = s.ss;
+    if (cur_.eobrun == 0) {
+      const HuffmanTable& ac = l_.tables[static_cast<size_t>(s.ac[0])];
+      for (; k <= s.se; ++k) {
+        const int rs = Decode(ac);
+        if (rs < 0) return false;
+        int r = rs >> 4;
+        const int size = rs & 15;
+        int value = 0;
+        if (size != 0) {
+          if (size != 1) return false;
+          value = Bit() ? p1 : -p1;
+        } else if (r != 15) {
+          cur_.eobrun = (1 << r) + Bits(r);
+          break;
+        }
+        // Past r coefficients still zero (each nonzero one met takes its correction bit) to
+        // the place of the new one.
+        for (; k <= s.se; ++k) {
+          if (*mask >> k & 1) {
+            if (Bit()) Correct(block, k, p1);
+          } else if (--r < 0) {
+            break;
+          }
+        }
+        if (value != 0) {
+          if (k > s.se) return false;
+          *mask |= uint64_t{1} << k;
+          Put(block, k, value);
+        }
+      }
+    }
+    if (cur_.eobrun > 0) {
+      for (; k <= s.se; ++k)
+        if ((*mask >> k & 1) && Bit()) Correct(block, k, p1);
+      --cur_.eobrun;
+    }
+    return true;
+  }
+
+  bool Block(const Scan& s, int i, size_t index) {
+    const size_t comp = static_cast<size_t>(s.comp[i]);
+    keep_ = sides_[comp].keep;
+    int16_t* block = coef_[comp].data() + index * static_cast<size_t>(sides_[comp].kk);
+    uint64_t* mask = masks_needed(comp) ? &mask_[comp][index] : nullptr;
+    switch (s.kind) {
+      case ScanKind::kSequential:
+        return Sequential(s, i, block);
+      case ScanKind::kDcFirst:
+        return DcFirst(s, i, block);
+      case ScanKind::kDcRefine:
+        if (Bit()) block[0] = static_cast<int16_t>(block[0] | (1 << s.al));
+        return true;
+      case ScanKind::kAcFirst:
+        return AcFirst(s, block, mask);
+      case ScanKind::kAcRefine:
+        return AcRefine(s, block, mask);
+    }
+    return false;
+  }
+
+  bool Unit(const Scan& s) {
+    if (s.restart == 0) return true;
+    if (cur_.to_restart == 0 && !Restart(s)) return false;
+    --cur_.to_restart;
+    return true;
+  }
+
+  // The scan's blocks in MCU rows m0 to m1, from where its last band left it.
+  bool ScanBand(size_t index, int m0, int m1) {
+    const Scan& s = l_.scans[index];
+    if ((s.kind == ScanKind::kAcFirst || s.kind == ScanKind::kAcRefine) &&
+        sides_[static_cast<size_t>(s.comp[0])].kk == 1)
+      return true;
+    cur_ = cursors_[index];
+    if (s.count > 1) {
+      for (int my = m0; my < m1; ++my)
+        for (int mx = 0; mx < l_.mcus_w; ++mx) {
+          if (!Unit(s)) return false;
+          for (int i = 0; i < s.count; ++i) {
+            const Component& c = l_.comps[static_cast<size_t>(s.comp[i])];
+            for (int by = 0; by < c.v; ++by)
+              for (int bx = 0; bx < c.h; ++bx) {
+                const size_t at = static_cast<size_t>((my - m0) * c.v + by) * c.blocks_w +
+                                  static_cast<size_t>(mx * c.h + bx);
+                if (!Block(s, i, at)) return false;
+              }
+          }
+        }
+    } else {
+      const Component& c = l_.comps[static_cast<size_t>(s.comp[0])];
+      for (int y = m0 * c.v; y < std::min(m1 * c.v, c.scan_h); ++y)
+        for (int x = 0; x < c.scan_w; ++x) {
+          if (!Unit(s)) return false;
+          if (!Block(s, 0, static_cast<size_t>(y - m0 * c.v) * c.blocks_w + x)) return false;
+        }
+    }
+    if (cur_.overrun) return false;  // the data ended (or a marker came) before its blocks did
+    cursors_[index] = cur_;
+    return true;
+  }
+
+  // ---- pixels ----
+
+  // The band's blocks drawn into each component's samples (below the band before's last row,
+  // kept), then every picture row whose samples are all there, to the shrinker.
+  void DrawBand(int m0, int m1) {
+    const size_t count = l_.comps.size();
+    for (size_t i = 0; i < count; ++i) {
+      const Component& c = l_.comps[i];
+      const JpegScaledIdct& idct = sides_[i].idct;
+      const int kc = idct.k();
+      const size_t stride = static_cast<size_t>(c.blocks_w) * kc;
+      std::vector<uint8_t>& plane = plane_[i];
+      if (m0 > 0) {
+        const size_t last = static_cast<size_t>(c.v * band_ * kc);
+        std::copy(plane.begin() + last * stride, plane.begin() + (last + 1) * stride,
+                  plane.begin());
+      }
+      for (int by = 0; by < (m1 - m0) * c.v; ++by)
+        for (int bx = 0; bx < c.blocks_w; ++bx)
+          idct.Draw(coef_[i].data() + (static_cast<size_t>(by) * c.blocks_w + bx) * sides_[i].kk,
+                    c.quant,
+                    plane.data() + (1 + static_cast<size_t>(by) * kc) * stride +
+                        static_cast<size_t>(bx) * kc,
+                    stride);
+    }
+    const bool last = m1 >= l_.mcus_h;
+    while (next_y_ < out_h_) {
+      bool ready = true;
+      for (size_t i = 0; i < count && ready; ++i) {
+        const Side& side = sides_[i];
+        int lo, hi, weight;
+        TapOf(next_y_, side.ratio_v, side.samples_h, &lo, &hi, &weight);
+        ready = last || hi < m1 * l_.comps[i].v * side.idct.k();
+      }
+      if (!ready) break;
+      for (size_t i = 0; i < count; ++i) Row(i, m0, next_y_);
+      Colours();
+      shrinker_->AddRow(next_y_, words_.data(), out_w_);
+      ++next_y_;
+    }
+  }
+
+  // Component i's samples spread over picture row y: sums_[i], out of the taps' denominators.
+  void Row(size_t i, int m0, int y) {
+    const Component& c = l_.comps[i];
+    const Side& side = sides_[i];
+    const int kc = side.idct.k();
+    const size_t stride = static_cast<size_t>(c.blocks_w) * kc;
+    const int first = m0 * c.v * kc - 1;  // the plane's row 0 in the component's rows
+    int lo, hi, wy;
+    const int ratio = side.ratio_v;
+    TapOf(y, ratio, side.samples_h, &lo, &hi, &wy);
+    const int dy = ratio == 2 ? 4 : 1;
+    const uint8_t* a = plane_[i].data() + static_cast<size_t>(lo - first) * stride;
+    const uint8_t* b = plane_[i].data() + static_cast<size_t>(hi - first) * stride;
+    const Taps& t = taps_[i];
+    const int denominator = dy * t.denominator;
+    std::vector<uint8_t>& out = sums_[i];
+    out.resize(static_cast<size_t>(out_w_));
+    for (int x = 0; x < out_w_; ++x) {
+      const int l = t.lo[x], h = t.hi[x], wx = t.weight[x];
+      const int top = a[l] * (t.denominator - wx) + a[h] * wx;
+      const int bottom = b[l] * (t.denominator - wx) + b[h] * wx;
+      const int sum = top * (dy - wy) + bottom * wy;
+      out[x] = static_cast<uint8_t>((sum + denominator / 2) / denominator);
+    }
+  }
+
+  void Colours() {
+    const YccTables& t = Ycc();
+    const uint8_t* c0 = sums_[0].data();
+    for (int x = 0; x < out_w_; ++x) {
+      uint32_t r, g, b;
+      switch (l_.colour) {
+        case Colour::kGrey:
+          r = g = b = c0[x];
+          break;
+        case Colour::kRgb:
+          r = c0[x];
+          g = sums_[1][x];
+          b = sums_[2][x];
+          break;
+        case Colour::kYcc:
+        case Colour::kYcck: {
+          const int y = c0[x], cb = sums_[1][x], cr = sums_[2][x];
+          r = Clamp255(y + t.cr_r[cr]);
+          g = Clamp255(y + ((t.cb_g[cb] + t.cr_g[cr]) >> 16));
+          b = Clamp255(y + t.cb_b[cb]);
+          if (l_.colour == Colour::kYcck) {
+            // The inverted CMYK the library gives from YCCK, then as a CMYK file's.
+            const uint32_t key = sums_[3][x];
+            r = key * (255 - r) / 255;
+            g = key * (255 - g) / 255;
+            b = key * (255 - b) / 255;
+          }
+          break;
+        }
+        case Colour::kCmyk: {
+          // Stored inverted, as the programs that write CMYK files store it.
+          const uint32_t key = sums_[3][x];
+          r = key * c0[x] / 255;
+          g = key * sums_[1][x] / 255;
+          b = key * sums_[2][x] / 255;
+          break;
+        }
+      }
+      words_[static_cast<size_t>(x)] = 0xFF000000u | r << 16 | g << 8 | b;
+    }
+  }
+
+  const Layout& l_;
+  const unsigned char* p_;
+  // A component's blocks as they are kept and drawn: kc x kc coefficients (`kk`), where each
+  // coefficient in the file's order is kept (-1: it is not), and the fraction of the picture's
+  // resolution left to spread its samples over.
+  struct Side {
+    explicit Side(int kc) : kk(kc * kc), idct(kc) {}
+    int kk;
+    JpegScaledIdct idct;
+    int8_t keep[64] = {};
+    int ratio_h = 1, ratio_v = 1, samples_h = 0;
+  };
+
+  int k_;
+  Pieces* pieces_;
+  std::vector<Side> sides_;
+  const int8_t* keep_ = nullptr;  // the side of the block being read
+  int out_w_ = 0, out_h_ = 0, band_ = 1, next_y_ = 0;
+  std::vector<Cursor> cursors_;
+  Cursor cur_;
+  std::vector<std::vector<int16_t>> coef_;
+  std::vector<std::vector<uint64_t>> mask_;
+  std::vector<std::vector<uint8_t>> plane_;
+  std::vector<Taps> taps_;
+  std::vector<std::vector<uint8_t>> sums_;
+  std::vector<uint32_t> words_;
+  PictureShrinker* shrinker_ = nullptr;
+};
+
+}  // namespace
+
+bool JpegCoefficientReaderReads(const unsigned char* bytes, size_t length) {
+  Layout l;
+  return LayoutReader(bytes, length, &l).Read() && (l.progressive || l.scans.size() > 1);
+}
+
+int JpegBlockSide(long long width, long long height, int to_width, int to_height) {
+  const long long w = std::min<long long>(to_width, width),
+                  h = std::min<long long>(to_height, height);
+  for (int k = 1; k < 8; ++k)
+    if ((width * k + 7) / 8 >= w && (height * k + 7) / 8 >= h) return k;
+  return 8;
+}
+
+bool DecodeJpegCoefficients(const DecodePlan& plan, const PictureBounds& bounds, Pieces* pieces,
+                            DecodedPicture* out) {
+  Layout l;
+  if (!LayoutReader(plan.feed, plan.feed_length, &l).Read() || !bounds.Allow(l.width, l.height))
+    return false;
+  CountGiven(1, plan.feed_length);
+  const int k = JpegBlockSide(l.width, l.height, bounds.scale_width, bounds.scale_height);
+  CoefficientReader reader(l, plan.feed, k, pieces);
+  PictureShrinker shrinker(reader.width(), reader.height(), bounds.scale_width,
+                           bounds.scale_height);
+  if (!reader.Run(&shrinker)) return false;
+  *out = shrinker.Take();
+  return true;
+}
+
+}  // namespace platform::gdi
