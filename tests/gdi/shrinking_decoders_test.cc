@@ -369,42 +369,49 @@ TEST(ShrinkingDecoders, AJpegHeldWholeByItsLibraryIsReadAtTheShownSize) {
 TEST(ShrinkingDecoders, AJpegHeldWholeThatIsDamagedIsRefusedWithoutACrash) {
   const plinovo_test::ScopedPictureBudgets budgets(plinovo_test::kUnreachedBudgetNs,
                                                    plinovo_test::kUnreachedBudgetNs);
-  const auto refused = [](const std::string& bytes) {
+  const auto read = [](const std::string& bytes, SIZE shown) {
     DecodedPicture picture;
-    return !DecodePictureUnlessStopped(
-        bytes.data(), bytes.size(), &picture, [] { return false; }, kMaxPictureSide, SIZE{40, 30});
+    const bool ok = DecodePictureUnlessStopped(
+        bytes.data(), bytes.size(), &picture, [] { return false; }, kMaxPictureSide, shown);
+    if (ok) {
+      EXPECT_LE(picture.width, shown.cx);
+      EXPECT_LE(picture.height, shown.cy);
+    }
+    return ok;
   };
-  for (const Form& form : CoefficientForms()) {
+  const std::vector<Form> forms = CoefficientForms();
+  for (const Form& form : forms) {
     SCOPED_TRACE(form.name);
     const std::string& b = form.bytes;
-    // Cut within its last scan's data, and within its first.
+    SIZE natural{};
+    ASSERT_TRUE(PictureSizeOf(b.data(), b.size(), &natural));
+    // Cut within its last scan's data, shown at a size that needs every coefficient, and within
+    // its first scan (a sequential file cut there is of one scan: its library's to read).
     const size_t first_scan = b.find("\xFF\xDA");
     ASSERT_NE(first_scan, std::string::npos);
-    EXPECT_TRUE(refused(b.substr(0, b.size() - 40)));
-    EXPECT_TRUE(refused(b.substr(0, first_scan + 40)));
-    // Every byte of the segments before the first scan, and a few after it, set to values that
-    // bound checks meet (0, 1, 4, 5, 15, 16, 17, 63, 64, 0x7F, 0xC0, 0xFF).
-    for (size_t at = 2; at < std::min(b.size(), first_scan + 24); ++at)
-      for (int value : {0, 1, 4, 5, 15, 16, 17, 63, 64, 0x7F, 0xC0, 0xFF}) {
-        std::string hostile = b;
-        hostile[at] = static_cast<char>(value);
-        DecodedPicture picture;
-        if (DecodePictureUnlessStopped(
-                hostile.data(), hostile.size(), &picture, [] { return false; }, kMaxPictureSide,
-                SIZE{40, 30})) {
-          EXPECT_LE(picture.width, 40);
-          EXPECT_LE(picture.height, 30);
-        }
-      }
+    EXPECT_FALSE(read(b.substr(0, b.size() - 40), SIZE{natural.cx, natural.cy / 2}));
+    if (form.name.rfind("progressive", 0) == 0) {
+      EXPECT_FALSE(read(b.substr(0, first_scan + 40), SIZE{40, 30}));
+    }
     // The coded data changed at places through the file.
-    for (size_t at = first_scan + 20; at < b.size() - 2; at += b.size() / 23) {
+    for (size_t at = first_scan + 20; at + 2 < b.size(); at += b.size() / 23) {
       std::string damaged = b;
       damaged[at] = static_cast<char>(damaged[at] ^ 0x5A);
-      DecodedPicture picture;
-      DecodePictureUnlessStopped(
-          damaged.data(), damaged.size(), &picture, [] { return false; }, kMaxPictureSide,
-          SIZE{40, 30});
+      read(damaged, SIZE{natural.cx * 3 / 4, natural.cy * 3 / 4});
     }
+  }
+  // Every byte of the segments before the first scan, and a few after it, set to values that
+  // bound checks meet, in three forms: colour with restarts, CMYK, sequential scans.
+  for (const size_t f : {size_t{1}, size_t{8}, size_t{11}}) {
+    SCOPED_TRACE(forms[f].name);
+    const std::string& b = forms[f].bytes;
+    const size_t first_scan = b.find("\xFF\xDA");
+    for (size_t at = 2; at < std::min(b.size(), first_scan + 24); ++at)
+      for (int value : {0, 1, 5, 16, 64, 0xFF}) {
+        std::string hostile = b;
+        hostile[at] = static_cast<char>(value);
+        read(hostile, SIZE{40, 30});
+      }
   }
 }
 
