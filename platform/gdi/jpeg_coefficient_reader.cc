@@ -68,6 +68,8 @@ struct Scan {
   ScanKind kind = ScanKind::kSequential;
   int count = 0;
   int comp[4] = {}, dc[4] = {-1, -1, -1, -1}, ac[4] = {-1, -1, -1, -1};  // tables: `tables` index
+  // Arithmetic coding: the statistics' tables of each component, and their conditioning.
+  int dc_id[4] = {}, ac_id[4] = {}, dc_l[4] = {}, dc_u[4] = {}, ac_k[4] = {};
   int ss = 0, se = 63, al = 0;
   int restart = 0;
   size_t begin = 0, end = 0;  // the coded data, up to the marker after it
@@ -76,6 +78,7 @@ struct Scan {
 // Everything the segments say, bounded as it is read.
 struct Layout {
   bool progressive = false;
+  bool arithmetic = false;
   int width = 0, height = 0, hmax = 1, vmax = 1, mcus_w = 0, mcus_h = 0;
   std::vector<Component> comps;
   std::vector<Scan> scans;
@@ -115,8 +118,11 @@ class LayoutReader {
       if (length < 2 || at + length > n_) return false;
       const size_t body = at + 2, end = at + length;
       bool ok = true;
-      if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) {
-        ok = Frame(body, end, marker == 0xC2);
+      if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2 || marker == 0xC9 || marker == 0xCA) {
+        l_->arithmetic = marker == 0xC9 || marker == 0xCA;
+        ok = Frame(body, end, marker == 0xC2 || marker == 0xCA);
+      } else if (marker == 0xCC) {
+        ok = Conditioning(body, end);
       } else if (marker == 0xC4) {
         ok = Huffman(body, end);
       } else if (marker == 0xDB) {
@@ -198,6 +204,25 @@ class LayoutReader {
     return true;
   }
 
+  // Arithmetic coding's conditioning: of DC statistics by the size of the differences, of AC
+  // ones by where in the block a coefficient is.
+  bool Conditioning(size_t at, size_t end) {
+    if ((end - at) % 2 != 0) return false;
+    for (; at < end; at += 2) {
+      const int kind = p_[at] >> 4, id = p_[at] & 15, value = p_[at + 1];
+      if (kind > 1 || id > 3) return false;
+      if (kind == 0) {
+        if ((value & 15) > (value >> 4)) return false;
+        dac_l_[id] = value & 15;
+        dac_u_[id] = value >> 4;
+      } else {
+        if (value < 1 || value > 63) return false;
+        dac_k_[id] = value;
+      }
+    }
+    return true;
+  }
+
   bool Quantisation(size_t at, size_t end) {
     while (at < end) {
       const int precision = p_[at] >> 4, id = p_[at] & 15;
@@ -232,6 +257,11 @@ class LayoutReader {
       s.comp[i] = found;
       s.dc[i] = current_[0][tables >> 4];
       s.ac[i] = current_[1][tables & 15];
+      s.dc_id[i] = tables >> 4;
+      s.ac_id[i] = tables & 15;
+      s.dc_l[i] = dac_l_[tables >> 4];
+      s.dc_u[i] = dac_u_[tables >> 4];
+      s.ac_k[i] = dac_k_[tables & 15];
       blocks += l_->comps[static_cast<size_t>(found)].h * l_->comps[static_cast<size_t>(found)].v;
     }
     if (s.count > 1 && blocks > 10) return false;
@@ -253,7 +283,7 @@ class LayoutReader {
     const bool needs_ac = s.kind == ScanKind::kSequential || s.kind == ScanKind::kAcFirst ||
                           s.kind == ScanKind::kAcRefine;
     for (int i = 0; i < s.count; ++i) {
-      if ((needs_dc && s.dc[i] < 0) || (needs_ac && s.ac[i] < 0)) return false;
+      if (!l_->arithmetic && ((needs_dc && s.dc[i] < 0) || (needs_ac && s.ac[i] < 0))) return false;
       // A component's quantisation table is the one defined when its first scan starts.
       Component& c = l_->comps[static_cast<size_t>(s.comp[i])];
       if (!c.latched) {
@@ -302,6 +332,7 @@ class LayoutReader {
   uint16_t quant_[4][64] = {};
   bool quant_set_[4] = {};
   int restart_ = 0;
+  int dac_l_[4] = {0, 0, 0, 0}, dac_u_[4] = {1, 1, 1, 1}, dac_k_[4] = {5, 5, 5, 5};
   bool jfif_ = false, adobe_ = false;
   int transform_ = 0;
 };
@@ -315,7 +346,54 @@ struct Cursor {
   bool overrun = false;
   int pred[4] = {};
   int eobrun = 0, to_restart = 0, next_restart = 0;
+  // Arithmetic decoding: its registers, and each component's DC conditioning.
+  int64_t c = 0, a = 0;
+  int ct = -16;
+  int dc_context[4] = {};
 };
+
+// Arithmetic coding's probability estimates (its table of Qe values and the states after a more
+// and a less probable symbol, the latter with whether the two exchange), and a last state of a
+// fixed half for the bits coded without statistics.
+struct QeState {
+  uint16_t qe;
+  uint8_t next_lps, next_mps, exchange;
+};
+constexpr QeState kQe[114] = {
+    {0x5A1D, 1, 1, 1},     {0x2586, 14, 2, 0},    {0x1114, 16, 3, 0},    {0x080B, 18, 4, 0},
+    {0x03D8, 20, 5, 0},    {0x01DA, 23, 6, 0},    {0x00E5, 25, 7, 0},    {0x006F, 28, 8, 0},
+    {0x0036, 30, 9, 0},    {0x001A, 33, 10, 0},   {0x000D, 35, 11, 0},   {0x0006, 9, 12, 0},
+    {0x0003, 10, 13, 0},   {0x0001, 12, 13, 0},   {0x5A7F, 15, 15, 1},   {0x3F25, 36, 16, 0},
+    {0x2CF2, 38, 17, 0},   {0x207C, 39, 18, 0},   {0x17B9, 40, 19, 0},   {0x1182, 42, 20, 0},
+    {0x0CEF, 43, 21, 0},   {0x09A1, 45, 22, 0},   {0x072F, 46, 23, 0},   {0x055C, 48, 24, 0},
+    {0x0406, 49, 25, 0},   {0x0303, 51, 26, 0},   {0x0240, 52, 27, 0},   {0x01B1, 54, 28, 0},
+    {0x0144, 56, 29, 0},   {0x00F5, 57, 30, 0},   {0x00B7, 59, 31, 0},   {0x008A, 60, 32, 0},
+    {0x0068, 62, 33, 0},   {0x004E, 63, 34, 0},   {0x003B, 32, 35, 0},   {0x002C, 33, 9, 0},
+    {0x5AE1, 37, 37, 1},   {0x484C, 64, 38, 0},   {0x3A0D, 65, 39, 0},   {0x2EF1, 67, 40, 0},
+    {0x261F, 68, 41, 0},   {0x1F33, 69, 42, 0},   {0x19A8, 70, 43, 0},   {0x1518, 72, 44, 0},
+    {0x1177, 73, 45, 0},   {0x0E74, 74, 46, 0},   {0x0BFB, 75, 47, 0},   {0x09F8, 77, 48, 0},
+    {0x0861, 78, 49, 0},   {0x0706, 79, 50, 0},   {0x05CD, 48, 51, 0},   {0x04DE, 50, 52, 0},
+    {0x040F, 50, 53, 0},   {0x0363, 51, 54, 0},   {0x02D4, 52, 55, 0},   {0x025C, 53, 56, 0},
+    {0x01F8, 54, 57, 0},   {0x01A4, 55, 58, 0},   {0x0160, 56, 59, 0},   {0x0125, 57, 60, 0},
+    {0x00F6, 58, 61, 0},   {0x00CB, 59, 62, 0},   {0x00AB, 61, 63, 0},   {0x008F, 61, 32, 0},
+    {0x5B12, 65, 65, 1},   {0x4D04, 80, 66, 0},   {0x412C, 81, 67, 0},   {0x37D8, 82, 68, 0},
+    {0x2FE8, 83, 69, 0},   {0x293C, 84, 70, 0},   {0x2379, 86, 71, 0},   {0x1EDF, 87, 72, 0},
+    {0x1AA9, 87, 73, 0},   {0x174E, 72, 74, 0},   {0x1424, 72, 75, 0},   {0x119C, 74, 76, 0},
+    {0x0F6B, 74, 77, 0},   {0x0D51, 75, 78, 0},   {0x0BB6, 77, 79, 0},   {0x0A40, 77, 48, 0},
+    {0x5832, 80, 81, 1},   {0x4D1C, 88, 82, 0},   {0x438E, 89, 83, 0},   {0x3BDD, 90, 84, 0},
+    {0x34EE, 91, 85, 0},   {0x2EAE, 92, 86, 0},   {0x299A, 93, 87, 0},   {0x2516, 86, 71, 0},
+    {0x5570, 88, 89, 1},   {0x4CA9, 95, 90, 0},   {0x44D9, 96, 91, 0},   {0x3E22, 97, 92, 0},
+    {0x3824, 99, 93, 0},   {0x32B4, 99, 94, 0},   {0x2E17, 93, 86, 0},   {0x56A8, 95, 96, 1},
+    {0x4F46, 101, 97, 0},  {0x47E5, 102, 98, 0},  {0x41CF, 103, 99, 0},  {0x3C3D, 104, 100, 0},
+    {0x375E, 99, 93, 0},   {0x5231, 105, 102, 0}, {0x4C0F, 106, 103, 0}, {0x4639, 107, 104, 0},
+    {0x415E, 103, 99, 0},  {0x5627, 105, 106, 1}, {0x50E7, 108, 107, 0}, {0x4B85, 109, 103, 0},
+    {0x5597, 110, 109, 0}, {0x504F, 111, 107, 0}, {0x5A10, 110, 111, 1}, {0x5522, 112, 109, 0},
+    {0x59EB, 112, 111, 1}, {0x5A1D, 113, 113, 0}};
+
+// A scan's statistics: DC ones of each table, AC ones of each, and the fixed bin. Each is a
+// state of kQe, with the more probable symbol in its top bit.
+constexpr size_t kDcStats = 0, kAcStats = 4 * 64, kFixedBin = kAcStats + 4 * 256;
+constexpr size_t kStatistics = kFixedBin + 1;
 
 // A sample row's taps along one side: the two samples a pixel is drawn from and the weight of
 // the second, out of `denominator`. Colour at half resolution is spread as the JPEG library
@@ -375,8 +453,8 @@ uint32_t Clamp255(int v) { return static_cast<uint32_t>(std::clamp(v, 0, 255)); 
 
 class CoefficientReader {
  public:
-  CoefficientReader(const Layout& l, const unsigned char* p, int k, Pieces* pieces)
-      : l_(l), p_(p), k_(k), pieces_(pieces) {
+  CoefficientReader(const Layout& l, const unsigned char* p, size_t n, int k, Pieces* pieces)
+      : l_(l), p_(p), n_(n), k_(k), pieces_(pieces) {
     for (const Component& c : l.comps) {
       // Colour kept at a fraction of the picture's resolution is drawn from more of its
       // coefficients, up to all 8: what the picture at k/8 shows of it (the JPEG library draws
@@ -435,6 +513,10 @@ class CoefficientReader {
       cursors_[s].at = l_.scans[s].begin;
       cursors_[s].end = l_.scans[s].end;
       cursors_[s].to_restart = l_.scans[s].restart;
+      if (l_.arithmetic) {
+        statistics_.emplace_back(kStatistics, 0);
+        statistics_.back()[kFixedBin] = 113;
+      }
     }
     words_.resize(static_cast<size_t>(out_w_));
     sums_.resize(count);
@@ -510,6 +592,188 @@ class CoefficientReader {
     return -1;
   }
 
+  // ---- arithmetic decoding ----
+
+  // The next byte of the data: a stuffed 0xFF's zero dropped, zeros from a marker on (the
+  // decoder may ask for more than an interval holds).
+  int ArithmeticByte() {
+    if (cur_.at >= cur_.end) return 0;
+    const int byte = p_[cur_.at];
+    if (byte != 0xFF) {
+      ++cur_.at;
+      return byte;
+    }
+    size_t next = cur_.at + 1;
+    while (next < cur_.end && p_[next] == 0xFF) ++next;
+    if (next < cur_.end && p_[next] == 0) {
+      cur_.at = next + 1;
+      return 0xFF;
+    }
+    return 0;
+  }
+
+  // One binary decision with the statistics at `st`, which learn from it.
+  int Arithmetic(uint8_t* st) {
+    while (cur_.a < 0x8000) {
+      if (--cur_.ct < 0) {
+        cur_.c = (cur_.c << 8) | ArithmeticByte();
+        if ((cur_.ct += 8) < 0 && ++cur_.ct == 0) cur_.a = 0x8000;  // the first two bytes in
+      }
+      cur_.a <<= 1;
+    }
+    int sv = *st;
+    const QeState& q = kQe[sv & 0x7F];
+    const int64_t qe = q.qe;
+    const int after_lps = q.next_lps | q.exchange << 7, after_mps = q.next_mps;
+    cur_.a -= qe;
+    const int64_t bound = cur_.a << cur_.ct;
+    if (cur_.c >= bound) {
+      cur_.c -= bound;
+      if (cur_.a < qe) {
+        *st = static_cast<uint8_t>((sv & 0x80) ^ after_mps);
+      } else {
+        *st = static_cast<uint8_t>((sv & 0x80) ^ after_lps);
+        sv ^= 0x80;
+      }
+      cur_.a = qe;
+    } else if (cur_.a < 0x8000) {
+      if (cur_.a < qe) {
+        *st = static_cast<uint8_t>((sv & 0x80) ^ after_lps);
+        sv ^= 0x80;
+      } else {
+        *st = static_cast<uint8_t>((sv & 0x80) ^ after_mps);
+      }
+    }
+    return sv >> 7;
+  }
+
+  // A nonzero AC value's magnitude, from the statistics at `st` (its category's first bin) and
+  // at `wide` (where larger categories go on); false for a category no coefficient has.
+  bool ArithmeticMagnitude(uint8_t* st, uint8_t* wide, int* value) {
+    int m = Arithmetic(st);
+    if (m != 0 && Arithmetic(st)) {
+      m <<= 1;
+      st = wide;
+      while (Arithmetic(st)) {
+        if ((m <<= 1) == 0x8000) return false;
+        ++st;
+      }
+    }
+    int v = m;
+    st += 14;
+    while (m >>= 1)
+      if (Arithmetic(st)) v |= m;
+    *value = v + 1;
+    return true;
+  }
+
+  bool ArithmeticDc(const Scan& s, int i, int* diff) {
+    uint8_t* stats = statistics_now_ + kDcStats + 64 * s.dc_id[i];
+    uint8_t* st = stats + cur_.dc_context[i];
+    if (Arithmetic(st) == 0) {
+      cur_.dc_context[i] = 0;
+      *diff = 0;
+      return true;
+    }
+    const int sign = Arithmetic(st + 1);
+    st += 2 + sign;
+    int m = Arithmetic(st);
+    if (m != 0) {
+      st = stats + 20;
+      while (Arithmetic(st)) {
+        if ((m <<= 1) == 0x8000) return false;
+        ++st;
+      }
+    }
+    if (m < (1 << s.dc_l[i]) >> 1)
+      cur_.dc_context[i] = 0;
+    else if (m > (1 << s.dc_u[i]) >> 1)
+      cur_.dc_context[i] = 12 + sign * 4;
+    else
+      cur_.dc_context[i] = 4 + sign * 4;
+    int v = m;
+    st += 14;
+    while (m >>= 1)
+      if (Arithmetic(st)) v |= m;
+    *diff = sign ? -(v + 1) : v + 1;
+    return true;
+  }
+
+  // The AC coefficients ss..se of a block (a sequential scan's, or a progressive first one's).
+  bool ArithmeticAc(const Scan& s, int i, int ss, int16_t* block, uint64_t* mask) {
+    uint8_t* stats = statistics_now_ + kAcStats + 256 * s.ac_id[i];
+    for (int k = ss; k <= s.se; ++k) {
+      uint8_t* st = stats + 3 * (k - 1);
+      if (Arithmetic(st)) break;  // the end of the block
+      while (Arithmetic(st + 1) == 0) {
+        st += 3;
+        if (++k > s.se) return false;
+      }
+      const int sign = Arithmetic(statistics_now_ + kFixedBin);
+      int v = 0;
+      if (!ArithmeticMagnitude(st + 2, stats + (k <= s.ac_k[i] ? 189 : 217), &v)) return false;
+      if (sign) v = -v;
+      if (mask != nullptr) *mask |= uint64_t{1} << k;
+      Put(block, k, static_cast<int16_t>(static_cast<uint16_t>(static_cast<unsigned>(v) << s.al)));
+    }
+    return true;
+  }
+
+  bool ArithmeticAcRefine(const Scan& s, int16_t* block, uint64_t* mask) {
+    uint8_t* stats = statistics_now_ + kAcStats + 256 * s.ac_id[0];
+    const int p1 = 1 << s.al;
+    // The end of the block as the scans before left it.
+    const uint64_t before =
+        *mask & (s.se == 63 ? ~uint64_t{0} : (uint64_t{1} << (s.se + 1)) - 1) & ~uint64_t{1};
+    const int end = before == 0 ? 0 : 63 - __builtin_clzll(before);
+    for (int k = s.ss; k <= s.se; ++k) {
+      uint8_t* st = stats + 3 * (k - 1);
+      if (k > end && Arithmetic(st)) break;
+      for (;;) {
+        if (*mask >> k & 1) {
+          if (Arithmetic(st + 2) && keep_[k] >= 0) {
+            int16_t& c = block[keep_[k]];
+            c = static_cast<int16_t>(c < 0 ? c - p1 : c + p1);
+          }
+          break;
+        }
+        if (Arithmetic(st + 1)) {
+          *mask |= uint64_t{1} << k;
+          Put(block, k, Arithmetic(statistics_now_ + kFixedBin) ? -p1 : p1);
+          break;
+        }
+        st += 3;
+        if (++k > s.se) return false;
+      }
+    }
+    return true;
+  }
+
+  bool ArithmeticBlock(const Scan& s, int i, int16_t* block, uint64_t* mask) {
+    int diff = 0;
+    switch (s.kind) {
+      case ScanKind::kSequential:
+        if (!ArithmeticDc(s, i, &diff)) return false;
+        cur_.pred[i] = (cur_.pred[i] + diff) & 0xFFFF;
+        block[0] = static_cast<int16_t>(static_cast<uint16_t>(cur_.pred[i]));
+        return ArithmeticAc(s, i, 1, block, nullptr);
+      case ScanKind::kDcFirst:
+        if (!ArithmeticDc(s, i, &diff)) return false;
+        cur_.pred[i] = (cur_.pred[i] + diff) & 0xFFFF;
+        block[0] = static_cast<int16_t>(static_cast<uint16_t>(cur_.pred[i] << s.al));
+        return true;
+      case ScanKind::kDcRefine:
+        if (Arithmetic(statistics_now_ + kFixedBin))
+          block[0] = static_cast<int16_t>(block[0] | (1 << s.al));
+        return true;
+      case ScanKind::kAcFirst:
+        return ArithmeticAc(s, 0, s.ss, block, mask);
+      case ScanKind::kAcRefine:
+        return mask != nullptr && ArithmeticAcRefine(s, block, mask);
+    }
+    return false;
+  }
+
   // At a restart: the interval's last bits dropped, its marker passed (bytes before it that the
   // interval did not use passed over, as the library does), predictors and runs back to zero.
   bool Restart(const Scan& s) {
@@ -523,6 +787,12 @@ class CoefficientReader {
     std::fill(cur_.pred, cur_.pred + 4, 0);
     cur_.eobrun = 0;
     cur_.to_restart = s.restart;
+    if (l_.arithmetic) {
+      std::fill(statistics_now_, statistics_now_ + kFixedBin, 0);
+      std::fill(cur_.dc_context, cur_.dc_context + 4, 0);
+      cur_.c = cur_.a = 0;
+      cur_.ct = -16;
+    }
     return true;
   }
 
@@ -642,6 +912,7 @@ class CoefficientReader {
     keep_ = sides_[comp].keep;
     int16_t* block = coef_[comp].data() + index * static_cast<size_t>(sides_[comp].kk);
     uint64_t* mask = masks_needed(comp) ? &mask_[comp][index] : nullptr;
+    if (l_.arithmetic) return ArithmeticBlock(s, i, block, mask);
     switch (s.kind) {
       case ScanKind::kSequential:
         return Sequential(s, i, block);
@@ -672,6 +943,12 @@ class CoefficientReader {
         sides_[static_cast<size_t>(s.comp[0])].kk == 1)
       return true;
     cur_ = cursors_[index];
+    if (l_.arithmetic) {
+      // Arithmetic data reads as zeros past its end: a scan the file cut short is told only by
+      // its missing marker.
+      if (s.end >= n_) return false;
+      statistics_now_ = statistics_[index].data();
+    }
     if (s.count > 1) {
       for (int my = m0; my < m1; ++my)
         for (int mx = 0; mx < l_.mcus_w; ++mx) {
@@ -694,7 +971,8 @@ class CoefficientReader {
           if (!Block(s, 0, static_cast<size_t>(y - m0 * c.v) * c.blocks_w + x)) return false;
         }
     }
-    if (cur_.overrun) return false;  // the data ended (or a marker came) before its blocks did
+    // Huffman data that ended (or met a marker) before its blocks did.
+    if (!l_.arithmetic && cur_.overrun) return false;
     cursors_[index] = cur_;
     return true;
   }
@@ -811,6 +1089,7 @@ class CoefficientReader {
 
   const Layout& l_;
   const unsigned char* p_;
+  size_t n_;
   // A component's blocks as they are kept and drawn: kc x kc coefficients (`kk`), where each
   // coefficient in the file's order is kept (-1: it is not), and the fraction of the picture's
   // resolution left to spread its samples over.
@@ -828,6 +1107,8 @@ class CoefficientReader {
   const int8_t* keep_ = nullptr;  // the side of the block being read
   int out_w_ = 0, out_h_ = 0, band_ = 1, next_y_ = 0;
   std::vector<Cursor> cursors_;
+  std::vector<std::vector<uint8_t>> statistics_;  // arithmetic coding: each scan's
+  uint8_t* statistics_now_ = nullptr;
   Cursor cur_;
   std::vector<std::vector<int16_t>> coef_;
   std::vector<std::vector<uint64_t>> mask_;
@@ -860,7 +1141,7 @@ bool DecodeJpegCoefficients(const DecodePlan& plan, const PictureBounds& bounds,
     return false;
   CountGiven(1, plan.feed_length);
   const int k = JpegBlockSide(l.width, l.height, bounds.scale_width, bounds.scale_height);
-  CoefficientReader reader(l, plan.feed, k, pieces);
+  CoefficientReader reader(l, plan.feed, plan.feed_length, k, pieces);
   PictureShrinker shrinker(reader.width(), reader.height(), bounds.scale_width,
                            bounds.scale_height);
   if (!reader.Run(&shrinker)) return false;

@@ -10,10 +10,11 @@
 // time, each scan taken up where the band before left it (its place in the data, its bits, its
 // predictors and run of empty blocks), and the band's coefficients kept alone, with a mask a
 // block of which of its 64 are nonzero so far (all that a refining scan needs to know of the
-// ones not kept). Huffman-coded frames (sequential and progressive) of 1, 3 or 4 components,
-// colour as the JPEG library reads it (the JFIF and Adobe segments, the components' names),
-// restart intervals. Anything else is refused at once (ReadsJpeg false), before any work: the
-// caller leaves such a file to the JPEG library.
+// ones not kept). Sequential and progressive frames, Huffman- or arithmetic-coded, of 1, 3 or 4
+// components, colour as the JPEG library reads it (the JFIF and Adobe segments, the
+// components' names), restart intervals. Anything else is refused at once
+// (JpegCoefficientReaderReads false), before any work: the caller leaves such a file to the
+// JPEG library.
 //
 // Internal to platform/gdi; any thread.
 #pragma once
@@ -26,7 +27,7 @@
 namespace platform::gdi {
 
 // Whether the bytes are a JPEG of a form read here that its library would hold whole: a
-// progressive Huffman-coded one, or a sequential one of more than one scan. Reads its segments
+// progressive one, or a sequential one of more than one scan. Reads its segments
 // (not its coded data) and refuses any value out of bounds.
 bool JpegCoefficientReaderReads(const unsigned char* bytes, size_t length);
 

@@ -180,33 +180,6 @@ TEST(ShrinkingDecoders, EveryFormGivesTheWholeDecodeShrunk) {
   }
 }
 
-// A JPEG its library reads a row at a time (sequential in one scan), or one the coefficient
-// reader leaves to it (arithmetic coding), and any JPEG shown at its own size, goes a row at a
-// time through its library into the picture shown: what the whole decode, shrunk afterwards,
-// gives.
-TEST(ShrinkingDecoders, AJpegThroughItsLibraryIsItsWholeDecodeShrunk) {
-  const plinovo_test::ScopedPictureBudgets budgets(plinovo_test::kUnreachedBudgetNs,
-                                                   plinovo_test::kUnreachedBudgetNs);
-  using plinovo_test::JpegCoding;
-  const Form forms[] = {
-      {"baseline", plinovo_test::EncodedJpeg(317, 233, JpegCoding::kBaseline)},
-      {"arithmetic", plinovo_test::EncodedJpeg(200, 301, JpegCoding::kArithmetic)},
-      {"ycck", plinovo_test::EncodedYcckJpeg(190, 150)},
-  };
-  for (const Form& form : forms) {
-    SIZE natural{};
-    ASSERT_TRUE(PictureSizeOf(form.bytes.data(), form.bytes.size(), &natural)) << form.name;
-    const int w = static_cast<int>(natural.cx), h = static_cast<int>(natural.cy);
-    for (const SIZE shown : {SIZE{w * 3 / 4, h * 2 / 3}, SIZE{w, h / 2 + 1}, SIZE{0, 0}}) {
-      SCOPED_TRACE(form.name + " at " + SizeName(shown));
-      ExpectTheWholeDecodeShrunk(form.bytes, shown);
-    }
-  }
-  const std::string progressive = plinovo_test::EncodedJpeg(317, 233, JpegCoding::kProgressive);
-  ExpectTheWholeDecodeShrunk(progressive, SIZE{0, 0});
-  ExpectTheWholeDecodeShrunk(progressive, SIZE{400, 300});
-}
-
 // A JPEG of width x height, smooth with some detail (what a face is), `components` samples a
 // pixel in `space`, stored as `set_up` says at quality 85.
 template <typename SetUp>
@@ -277,12 +250,69 @@ std::vector<Form> CoefficientForms() {
       {"sequential scans",
        SmoothJpeg(301, 187, 3, JCS_RGB,
                   [](jpeg_compress_struct& info) { SequentialScans(info, false); })},
+      {"arithmetic progressive 4:2:0", SmoothJpeg(317, 233, 3, JCS_RGB,
+                                                  [&](jpeg_compress_struct& info) {
+                                                    progressive(0, 2, 2)(info);
+                                                    info.arith_code = TRUE;
+                                                  })},
+      {"arithmetic progressive grey restarts", SmoothJpeg(150, 131, 1, JCS_GRAYSCALE,
+                                                          [&](jpeg_compress_struct& info) {
+                                                            progressive(6, 1, 1)(info);
+                                                            info.arith_code = TRUE;
+                                                          })},
+      {"arithmetic progressive ycck", plinovo_test::CompressedJpeg(
+                                          173, 121, 4, JCS_CMYK,
+                                          [](jpeg_compress_struct& info) {
+                                            jpeg_set_colorspace(&info, JCS_YCCK);
+                                            jpeg_simple_progression(&info);
+                                            info.arith_code = TRUE;
+                                          },
+                                          [](unsigned char* row, unsigned y) {
+                                            for (unsigned x = 0; x < 173; ++x)
+                                              for (unsigned c = 0; c < 4; ++c)
+                                                row[4 * x + c] = static_cast<unsigned char>(
+                                                    40 + (x * (c + 1) + y * (4 - c)) / 4);
+                                          })},
+      {"arithmetic sequential scans, restarts", SmoothJpeg(203, 150, 3, JCS_RGB,
+                                                           [](jpeg_compress_struct& info) {
+                                                             SequentialScans(info, true);
+                                                             info.restart_interval = 5;
+                                                             info.arith_code = TRUE;
+                                                           })},
       {"sequential scans, chroma together, restarts", SmoothJpeg(157, 222, 3, JCS_RGB,
                                                                  [](jpeg_compress_struct& info) {
                                                                    SequentialScans(info, true);
                                                                    info.restart_interval = 4;
                                                                  })},
   };
+}
+
+// A JPEG its library reads a row at a time (sequential in one scan), or one the coefficient
+// reader leaves to it (arithmetic coding), and any JPEG shown at its own size, goes a row at a
+// time through its library into the picture shown: what the whole decode, shrunk afterwards,
+// gives.
+TEST(ShrinkingDecoders, AJpegThroughItsLibraryIsItsWholeDecodeShrunk) {
+  const plinovo_test::ScopedPictureBudgets budgets(plinovo_test::kUnreachedBudgetNs,
+                                                   plinovo_test::kUnreachedBudgetNs);
+  using plinovo_test::JpegCoding;
+  const Form forms[] = {
+      {"baseline", plinovo_test::EncodedJpeg(317, 233, JpegCoding::kBaseline)},
+      {"arithmetic", SmoothJpeg(200, 301, 3, JCS_RGB,
+                                [](jpeg_compress_struct& info) { info.arith_code = TRUE; })},
+      {"ycck", plinovo_test::EncodedYcckJpeg(190, 150)},
+  };
+  for (const Form& form : forms) {
+    SIZE natural{};
+    ASSERT_TRUE(PictureSizeOf(form.bytes.data(), form.bytes.size(), &natural)) << form.name;
+    const int w = static_cast<int>(natural.cx), h = static_cast<int>(natural.cy);
+    for (const SIZE shown : {SIZE{w * 3 / 4, h * 2 / 3}, SIZE{w, h / 2 + 1}, SIZE{0, 0}}) {
+      SCOPED_TRACE(form.name + " at " + SizeName(shown));
+      ExpectTheWholeDecodeShrunk(form.bytes, shown);
+    }
+  }
+  const std::string progressive = plinovo_test::EncodedJpeg(317, 233, JpegCoding::kProgressive);
+  ExpectTheWholeDecodeShrunk(progressive, SIZE{0, 0});
+  ExpectTheWholeDecodeShrunk(progressive, SIZE{400, 300});
 }
 
 // The JPEG library's own decode of the bytes at k / 8 of their size (its scaled transforms),
@@ -390,7 +420,7 @@ TEST(ShrinkingDecoders, AJpegHeldWholeThatIsDamagedIsRefusedWithoutACrash) {
     const size_t first_scan = b.find("\xFF\xDA");
     ASSERT_NE(first_scan, std::string::npos);
     EXPECT_FALSE(read(b.substr(0, b.size() - 40), SIZE{natural.cx, natural.cy / 2}));
-    if (form.name.rfind("progressive", 0) == 0) {
+    if (form.name.find("progressive") != std::string::npos) {
       EXPECT_FALSE(read(b.substr(0, first_scan + 40), SIZE{40, 30}));
     }
     // The coded data changed at places through the file.
@@ -401,10 +431,14 @@ TEST(ShrinkingDecoders, AJpegHeldWholeThatIsDamagedIsRefusedWithoutACrash) {
     }
   }
   // Every byte of the segments before the first scan, and a few after it, set to values that
-  // bound checks meet, in three forms: colour with restarts, CMYK, sequential scans.
-  for (const size_t f : {size_t{1}, size_t{8}, size_t{11}}) {
-    SCOPED_TRACE(forms[f].name);
-    const std::string& b = forms[f].bytes;
+  // bound checks meet, in four forms.
+  for (const Form& form : forms) {
+    if (form.name != "progressive 4:2:0 restarts" && form.name != "progressive cmyk" &&
+        form.name != "sequential scans, chroma together, restarts" &&
+        form.name != "arithmetic sequential scans, restarts")
+      continue;
+    SCOPED_TRACE(form.name);
+    const std::string& b = form.bytes;
     const size_t first_scan = b.find("\xFF\xDA");
     for (size_t at = 2; at < std::min(b.size(), first_scan + 24); ++at)
       for (int value : {0, 1, 5, 16, 64, 0xFF}) {
