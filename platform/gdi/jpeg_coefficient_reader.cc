@@ -1,341 +1,20 @@
 #include "platform/gdi/jpeg_coefficient_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "platform/gdi/jpeg_layout.h"
 #include "platform/gdi/jpeg_scaled_idct.h"
 #include "platform/gdi/picture_scale.h"
 
 namespace platform::gdi {
 namespace {
 
-// The natural (row-major) place of each coefficient in the order the file gives them.
-constexpr uint8_t kNatural[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
-                                  12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
-                                  35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
-                                  58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
-
 // What one band of block rows may hold (its coefficients, masks and drawn samples).
 constexpr size_t kBandBytes = 1 << 20;
-
-uint16_t Be16(const unsigned char* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
-
-// A Huffman table: codes of up to kFastBits found in one look, longer ones by length.
-constexpr int kFastBits = 9;
-struct HuffmanTable {
-  uint16_t fast[1 << kFastBits] = {};  // length << 8 | symbol; 0: a longer code
-  int32_t max_code[17] = {};           // the last code of each length, -1 when none
-  int32_t offset[17] = {};             // a code's symbol index less the code
-  uint8_t symbols[256] = {};
-
-  // False for a table whose codes do not fit their lengths (or a DC table with a size over 15,
-  // which no coefficient has).
-  bool Build(const unsigned char* counts, const unsigned char* values, int total, bool dc) {
-    std::copy(values, values + total, symbols);
-    int code = 0, index = 0;
-    for (int length = 1; length <= 16; ++length) {
-      offset[length] = index - code;
-      for (int i = 0; i < counts[length - 1]; ++i, ++code, ++index) {
-        if (code >= 1 << length || (dc && symbols[index] > 15)) return false;
-        if (length <= kFastBits) {
-          const int shift = kFastBits - length;
-          for (int f = code << shift; f < (code + 1) << shift; ++f)
-            fast[f] = static_cast<uint16_t>(length << 8 | symbols[index]);
-        }
-      }
-      max_code[length] = counts[length - 1] > 0 ? code - 1 : -1;
-      if (code >= 1 << length) return false;
-      code <<= 1;
-    }
-    return true;
-  }
-};
-
-enum class Colour { kGrey, kYcc, kRgb, kCmyk, kYcck };
-enum class ScanKind { kSequential, kDcFirst, kDcRefine, kAcFirst, kAcRefine };
-
-struct Component {
-  int id = 0, h = 1, v = 1, quant_id = 0;
-  int blocks_w = 0;            // blocks in a row of MCUs
-  int scan_w = 0, scan_h = 0;  // blocks of the component's own picture (a scan of it alone)
-  uint16_t quant[64] = {};     // natural order, as its first scan found its table
-  bool latched = false;
-};
-
-struct Scan {
-  ScanKind kind = ScanKind::kSequential;
-  int count = 0;
-  int comp[4] = {}, dc[4] = {-1, -1, -1, -1}, ac[4] = {-1, -1, -1, -1};  // tables: `tables` index
-  // Arithmetic coding: the statistics' tables of each component, and their conditioning.
-  int dc_id[4] = {}, ac_id[4] = {}, dc_l[4] = {}, dc_u[4] = {}, ac_k[4] = {};
-  int ss = 0, se = 63, al = 0;
-  int restart = 0;
-  size_t begin = 0, end = 0;  // the coded data, up to the marker after it
-};
-
-// Everything the segments say, bounded as it is read.
-struct Layout {
-  bool progressive = false;
-  bool arithmetic = false;
-  int width = 0, height = 0, hmax = 1, vmax = 1, mcus_w = 0, mcus_h = 0;
-  std::vector<Component> comps;
-  std::vector<Scan> scans;
-  std::vector<HuffmanTable> tables;  // every table the file defined, in order
-  Colour colour = Colour::kGrey;
-};
-
-// Where the coded data that starts at `at` ends: the first marker that is not a restart.
-size_t DataEnd(const unsigned char* p, size_t n, size_t at) {
-  for (;;) {
-    const void* ff = at < n ? std::memchr(p + at, 0xFF, n - at) : nullptr;
-    if (ff == nullptr) return n;
-    const size_t i = static_cast<size_t>(static_cast<const unsigned char*>(ff) - p);
-    if (i + 1 >= n) return i;
-    const unsigned char next = p[i + 1];
-    if (next != 0 && !(next >= 0xD0 && next <= 0xD7)) return i;
-    at = i + 2;
-  }
-}
-
-class LayoutReader {
- public:
-  LayoutReader(const unsigned char* p, size_t n, Layout* l) : p_(p), n_(n), l_(l) {}
-
-  bool Read() {
-    if (n_ < 4 || p_[0] != 0xFF || p_[1] != 0xD8) return false;
-    size_t at = 2;
-    while (at < n_) {
-      if (p_[at] != 0xFF) return false;
-      while (at < n_ && p_[at] == 0xFF) ++at;  // fill bytes
-      if (at >= n_) break;
-      const int marker = p_[at++];
-      if (marker == 0xD9) break;
-      if ((marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) continue;  // no length
-      if (at + 2 > n_) return false;
-      const size_t length = Be16(p_ + at);
-      if (length < 2 || at + length > n_) return false;
-      const size_t body = at + 2, end = at + length;
-      bool ok = true;
-      if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2 || marker == 0xC9 || marker == 0xCA) {
-        l_->arithmetic = marker == 0xC9 || marker == 0xCA;
-        ok = Frame(body, end, marker == 0xC2 || marker == 0xCA);
-      } else if (marker == 0xCC) {
-        ok = Conditioning(body, end);
-      } else if (marker == 0xC4) {
-        ok = Huffman(body, end);
-      } else if (marker == 0xDB) {
-        ok = Quantisation(body, end);
-      } else if (marker == 0xDD) {
-        ok = length == 4 && (restart_ = Be16(p_ + body), true);
-      } else if (marker == 0xDA) {
-        ok = ScanHeader(body, end);
-      } else if (marker == 0xE0) {
-        if (end - body >= 14 && std::memcmp(p_ + body, "JFIF\0", 5) == 0) jfif_ = true;
-      } else if (marker == 0xEE) {
-        if (end - body >= 12 && std::memcmp(p_ + body, "Adobe", 5) == 0) {
-          adobe_ = true;
-          transform_ = p_[body + 11];
-        }
-      } else if (!(marker >= 0xE1 && marker <= 0xEF) && marker != 0xFE) {
-        ok = false;  // another coding (arithmetic, lossless, hierarchical) or a marker unknown
-      }
-      if (!ok) return false;
-      at = end;
-      if (marker == 0xDA) {
-        l_->scans.back().end = at = DataEnd(p_, n_, at);
-      }
-    }
-    return !l_->comps.empty() && !l_->scans.empty() && ChooseColour();
-  }
-
- private:
-  bool Frame(size_t at, size_t end, bool progressive) {
-    if (!l_->comps.empty() || end - at < 6 || p_[at] != 8) return false;
-    l_->progressive = progressive;
-    l_->height = Be16(p_ + at + 1);
-    l_->width = Be16(p_ + at + 3);
-    const int count = p_[at + 5];
-    if (l_->width == 0 || l_->height == 0 || (count != 1 && count != 3 && count != 4) ||
-        end - at != 6 + 3 * static_cast<size_t>(count))
-      return false;
-    for (int i = 0; i < count; ++i) {
-      const unsigned char* d = p_ + at + 6 + 3 * i;
-      Component c;
-      c.id = d[0];
-      c.h = d[1] >> 4;
-      c.v = d[1] & 15;
-      c.quant_id = d[2];
-      if (c.h < 1 || c.h > 4 || c.v < 1 || c.v > 4 || c.quant_id > 3) return false;
-      for (const Component& other : l_->comps)
-        if (other.id == c.id) return false;
-      l_->hmax = std::max(l_->hmax, c.h);
-      l_->vmax = std::max(l_->vmax, c.v);
-      l_->comps.push_back(c);
-    }
-    l_->mcus_w = (l_->width + 8 * l_->hmax - 1) / (8 * l_->hmax);
-    l_->mcus_h = (l_->height + 8 * l_->vmax - 1) / (8 * l_->vmax);
-    for (Component& c : l_->comps) {
-      // Colour drawn at a fraction of the picture's resolution is spread over whole pixels.
-      if (l_->hmax % c.h != 0 || l_->vmax % c.v != 0) return false;
-      c.blocks_w = l_->mcus_w * c.h;
-      c.scan_w = ((l_->width * c.h + l_->hmax - 1) / l_->hmax + 7) / 8;
-      c.scan_h = ((l_->height * c.v + l_->vmax - 1) / l_->vmax + 7) / 8;
-    }
-    return true;
-  }
-
-  bool Huffman(size_t at, size_t end) {
-    while (at < end) {
-      if (end - at < 17) return false;
-      const int kind = p_[at] >> 4, id = p_[at] & 15;
-      if (kind > 1 || id > 3) return false;
-      int total = 0;
-      for (int i = 1; i <= 16; ++i) total += p_[at + i];
-      if (total > 256 || end - at - 17 < static_cast<size_t>(total)) return false;
-      HuffmanTable table;
-      if (!table.Build(p_ + at + 1, p_ + at + 17, total, kind == 0)) return false;
-      if (l_->tables.size() >= 64) return false;
-      l_->tables.push_back(table);
-      current_[kind][id] = static_cast<int>(l_->tables.size()) - 1;
-      at += 17 + static_cast<size_t>(total);
-    }
-    return true;
-  }
-
-  // Arithmetic coding's conditioning: of DC statistics by the size of the differences, of AC
-  // ones by where in the block a coefficient is.
-  bool Conditioning(size_t at, size_t end) {
-    if ((end - at) % 2 != 0) return false;
-    for (; at < end; at += 2) {
-      const int kind = p_[at] >> 4, id = p_[at] & 15, value = p_[at + 1];
-      if (kind > 1 || id > 3) return false;
-      if (kind == 0) {
-        if ((value & 15) > (value >> 4)) return false;
-        dac_l_[id] = value & 15;
-        dac_u_[id] = value >> 4;
-      } else {
-        if (value < 1 || value > 63) return false;
-        dac_k_[id] = value;
-      }
-    }
-    return true;
-  }
-
-  bool Quantisation(size_t at, size_t end) {
-    while (at < end) {
-      const int precision = p_[at] >> 4, id = p_[at] & 15;
-      if (precision > 1 || id > 3) return false;
-      const size_t size = precision ? 128 : 64;
-      if (end - at - 1 < size) return false;
-      for (int i = 0; i < 64; ++i)
-        quant_[id][kNatural[i]] =
-            precision ? Be16(p_ + at + 1 + 2 * i) : static_cast<uint16_t>(p_[at + 1 + i]);
-      quant_set_[id] = true;
-      at += 1 + size;
-    }
-    return true;
-  }
-
-  bool ScanHeader(size_t at, size_t end) {
-    if (l_->comps.empty() || l_->scans.size() >= kMaxJpegScans || end - at < 1) return false;
-    Scan s;
-    s.count = p_[at];
-    if (s.count < 1 || s.count > 4 || end - at != 4 + 2 * static_cast<size_t>(s.count))
-      return false;
-    int blocks = 0;
-    for (int i = 0; i < s.count; ++i) {
-      const int id = p_[at + 1 + 2 * i], tables = p_[at + 2 + 2 * i];
-      int found = -1;
-      for (size_t c = 0; c < l_->comps.size(); ++c)
-        if (l_->comps[c].id == id) found = static_cast<int>(c);
-      if (found < 0) return false;
-      for (int j = 0; j < i; ++j)
-        if (s.comp[j] == found) return false;
-      if ((tables >> 4) > 3 || (tables & 15) > 3) return false;
-      s.comp[i] = found;
-      s.dc[i] = current_[0][tables >> 4];
-      s.ac[i] = current_[1][tables & 15];
-      s.dc_id[i] = tables >> 4;
-      s.ac_id[i] = tables & 15;
-      s.dc_l[i] = dac_l_[tables >> 4];
-      s.dc_u[i] = dac_u_[tables >> 4];
-      s.ac_k[i] = dac_k_[tables & 15];
-      blocks += l_->comps[static_cast<size_t>(found)].h * l_->comps[static_cast<size_t>(found)].v;
-    }
-    if (s.count > 1 && blocks > 10) return false;
-    const size_t q = at + 1 + 2 * static_cast<size_t>(s.count);
-    s.ss = p_[q];
-    s.se = p_[q + 1];
-    const int ah = p_[q + 2] >> 4;
-    s.al = p_[q + 2] & 15;
-    if (l_->progressive) {
-      const bool dc = s.ss == 0;
-      if (dc ? s.se != 0 : (s.ss > s.se || s.se > 63 || s.count != 1)) return false;
-      if ((ah != 0 && s.al != ah - 1) || s.al > 13) return false;
-      s.kind = dc ? (ah == 0 ? ScanKind::kDcFirst : ScanKind::kDcRefine)
-                  : (ah == 0 ? ScanKind::kAcFirst : ScanKind::kAcRefine);
-    } else if (s.ss != 0 || s.se != 63 || ah != 0 || s.al != 0) {
-      return false;
-    }
-    const bool needs_dc = s.kind == ScanKind::kSequential || s.kind == ScanKind::kDcFirst;
-    const bool needs_ac = s.kind == ScanKind::kSequential || s.kind == ScanKind::kAcFirst ||
-                          s.kind == ScanKind::kAcRefine;
-    for (int i = 0; i < s.count; ++i) {
-      if (!l_->arithmetic && ((needs_dc && s.dc[i] < 0) || (needs_ac && s.ac[i] < 0))) return false;
-      // A component's quantisation table is the one defined when its first scan starts.
-      Component& c = l_->comps[static_cast<size_t>(s.comp[i])];
-      if (!c.latched) {
-        if (!quant_set_[c.quant_id]) return false;
-        std::copy(quant_[c.quant_id], quant_[c.quant_id] + 64, c.quant);
-        c.latched = true;
-      }
-    }
-    s.restart = restart_;
-    s.begin = end;
-    l_->scans.push_back(s);
-    return true;
-  }
-
-  // The colours as the JPEG library takes them; a file whose segments it may read another way
-  // is left to it.
-  bool ChooseColour() {
-    const size_t count = l_->comps.size();
-    if (count == 1) {
-      l_->colour = Colour::kGrey;
-      return true;
-    }
-    if (count == 4) {
-      if (adobe_ && transform_ != 0 && transform_ != 2) return false;
-      l_->colour = adobe_ && transform_ == 2 ? Colour::kYcck : Colour::kCmyk;
-      return true;
-    }
-    const int a = l_->comps[0].id, b = l_->comps[1].id, c = l_->comps[2].id;
-    const bool named_rgb = a == 'R' && b == 'G' && c == 'B';
-    if (jfif_) {
-      if ((adobe_ && transform_ != 1) || named_rgb) return false;
-      l_->colour = Colour::kYcc;
-    } else if (adobe_) {
-      if (transform_ > 1) return false;
-      l_->colour = transform_ == 0 ? Colour::kRgb : Colour::kYcc;
-    } else {
-      l_->colour = named_rgb ? Colour::kRgb : Colour::kYcc;
-    }
-    return true;
-  }
-
-  const unsigned char* p_;
-  size_t n_;
-  Layout* l_;
-  int current_[2][4] = {{-1, -1, -1, -1}, {-1, -1, -1, -1}};
-  uint16_t quant_[4][64] = {};
-  bool quant_set_[4] = {};
-  int restart_ = 0;
-  int dac_l_[4] = {0, 0, 0, 0}, dac_u_[4] = {1, 1, 1, 1}, dac_k_[4] = {5, 5, 5, 5};
-  bool jfif_ = false, adobe_ = false;
-  int transform_ = 0;
-};
 
 // Where a scan's reading stopped at the end of a band, taken up again at the next.
 struct Cursor {
@@ -396,7 +75,7 @@ constexpr size_t kDcStats = 0, kAcStats = 4 * 64, kFixedBin = kAcStats + 4 * 256
 constexpr size_t kStatistics = kFixedBin + 1;
 
 // A sample row's taps along one side: the two samples a pixel is drawn from and the weight of
-// the second, out of `denominator`. Colour at half resolution is spread as the JPEG library
+// the second, out of `denominator`. JpegColour at half resolution is spread as the JPEG library
 // spreads it (three quarters of the nearer sample, a quarter of the other); at other fractions
 // each sample covers its pixels.
 struct Taps {
@@ -453,10 +132,10 @@ uint32_t Clamp255(int v) { return static_cast<uint32_t>(std::clamp(v, 0, 255)); 
 
 class CoefficientReader {
  public:
-  CoefficientReader(const Layout& l, const unsigned char* p, size_t n, int k, Pieces* pieces)
+  CoefficientReader(const JpegLayout& l, const unsigned char* p, size_t n, int k, Pieces* pieces)
       : l_(l), p_(p), n_(n), k_(k), pieces_(pieces) {
-    for (const Component& c : l.comps) {
-      // Colour kept at a fraction of the picture's resolution is drawn from more of its
+    for (const JpegComponent& c : l.comps) {
+      // JpegColour kept at a fraction of the picture's resolution is drawn from more of its
       // coefficients, up to all 8: what the picture at k/8 shows of it (the JPEG library draws
       // it so too, where the fractions divide).
       int kc = k;
@@ -466,7 +145,7 @@ class CoefficientReader {
       side.ratio_h = hr * k / kc;
       side.ratio_v = vr * k / kc;
       for (int i = 0; i < 64; ++i) {
-        const int row = kNatural[i] / 8, col = kNatural[i] % 8;
+        const int row = kJpegNatural[i] / 8, col = kJpegNatural[i] % 8;
         side.keep[i] = row < kc && col < kc ? static_cast<int8_t>(row * kc + col) : -1;
       }
       sides_.push_back(side);
@@ -483,7 +162,7 @@ class CoefficientReader {
     const size_t count = l_.comps.size();
     // A band's height in rows of MCUs, by what a row of them holds.
     size_t row_bytes = 0;
-    for (const Component& c : l_.comps) {
+    for (const JpegComponent& c : l_.comps) {
       const size_t blocks = static_cast<size_t>(c.blocks_w) * c.v;
       const size_t kk = static_cast<size_t>(sides_[&c - l_.comps.data()].kk);
       row_bytes += blocks * (3 * kk + (l_.progressive ? 8 : 0));
@@ -495,7 +174,7 @@ class CoefficientReader {
     plane_.resize(count);
     taps_.resize(count);
     for (size_t i = 0; i < count; ++i) {
-      const Component& c = l_.comps[i];
+      const JpegComponent& c = l_.comps[i];
       Side& side = sides_[i];
       const int kc = side.idct.k();
       const size_t blocks = static_cast<size_t>(c.blocks_w) * c.v * band_;
@@ -575,14 +254,15 @@ class CoefficientReader {
     return size == 0 ? 0 : v < (1 << (size - 1)) ? v - (1 << size) + 1 : v;
   }
   // The next symbol, or -1 for a code the table does not have.
-  int Decode(const HuffmanTable& t) {
+  int Decode(const JpegHuffmanTable& t) {
     if (cur_.bits < 16) Fill();
-    const uint16_t e = t.fast[(cur_.acc >> (cur_.bits - kFastBits)) & ((1 << kFastBits) - 1)];
+    const uint16_t e =
+        t.fast[(cur_.acc >> (cur_.bits - kJpegFastBits)) & ((1 << kJpegFastBits) - 1)];
     if (e != 0) {
       Consume(e >> 8);
       return e & 0xFF;
     }
-    for (int length = kFastBits + 1; length <= 16; ++length) {
+    for (int length = kJpegFastBits + 1; length <= 16; ++length) {
       const int code = static_cast<int>((cur_.acc >> (cur_.bits - length)) & ((1u << length) - 1));
       if (code <= t.max_code[length]) {
         Consume(length);
@@ -667,7 +347,7 @@ class CoefficientReader {
     return true;
   }
 
-  bool ArithmeticDc(const Scan& s, int i, int* diff) {
+  bool ArithmeticDc(const JpegScan& s, int i, int* diff) {
     uint8_t* stats = statistics_now_ + kDcStats + 64 * s.dc_id[i];
     uint8_t* st = stats + cur_.dc_context[i];
     if (Arithmetic(st) == 0) {
@@ -700,7 +380,7 @@ class CoefficientReader {
   }
 
   // The AC coefficients ss..se of a block (a sequential scan's, or a progressive first one's).
-  bool ArithmeticAc(const Scan& s, int i, int ss, int16_t* block, uint64_t* mask) {
+  bool ArithmeticAc(const JpegScan& s, int i, int ss, int16_t* block, uint64_t* mask) {
     uint8_t* stats = statistics_now_ + kAcStats + 256 * s.ac_id[i];
     for (int k = ss; k <= s.se; ++k) {
       uint8_t* st = stats + 3 * (k - 1);
@@ -719,13 +399,13 @@ class CoefficientReader {
     return true;
   }
 
-  bool ArithmeticAcRefine(const Scan& s, int16_t* block, uint64_t* mask) {
+  bool ArithmeticAcRefine(const JpegScan& s, int16_t* block, uint64_t* mask) {
     uint8_t* stats = statistics_now_ + kAcStats + 256 * s.ac_id[0];
     const int p1 = 1 << s.al;
     // The end of the block as the scans before left it.
     const uint64_t before =
         *mask & (s.se == 63 ? ~uint64_t{0} : (uint64_t{1} << (s.se + 1)) - 1) & ~uint64_t{1};
-    const int end = before == 0 ? 0 : 63 - __builtin_clzll(before);
+    const int end = before == 0 ? 0 : 63 - std::countl_zero(before);
     for (int k = s.ss; k <= s.se; ++k) {
       uint8_t* st = stats + 3 * (k - 1);
       if (k > end && Arithmetic(st)) break;
@@ -749,26 +429,26 @@ class CoefficientReader {
     return true;
   }
 
-  bool ArithmeticBlock(const Scan& s, int i, int16_t* block, uint64_t* mask) {
+  bool ArithmeticBlock(const JpegScan& s, int i, int16_t* block, uint64_t* mask) {
     int diff = 0;
     switch (s.kind) {
-      case ScanKind::kSequential:
+      case JpegScanKind::kSequential:
         if (!ArithmeticDc(s, i, &diff)) return false;
         cur_.pred[i] = (cur_.pred[i] + diff) & 0xFFFF;
         block[0] = static_cast<int16_t>(static_cast<uint16_t>(cur_.pred[i]));
         return ArithmeticAc(s, i, 1, block, nullptr);
-      case ScanKind::kDcFirst:
+      case JpegScanKind::kDcFirst:
         if (!ArithmeticDc(s, i, &diff)) return false;
         cur_.pred[i] = (cur_.pred[i] + diff) & 0xFFFF;
         block[0] = static_cast<int16_t>(static_cast<uint16_t>(cur_.pred[i] << s.al));
         return true;
-      case ScanKind::kDcRefine:
+      case JpegScanKind::kDcRefine:
         if (Arithmetic(statistics_now_ + kFixedBin))
           block[0] = static_cast<int16_t>(block[0] | (1 << s.al));
         return true;
-      case ScanKind::kAcFirst:
+      case JpegScanKind::kAcFirst:
         return ArithmeticAc(s, 0, s.ss, block, mask);
-      case ScanKind::kAcRefine:
+      case JpegScanKind::kAcRefine:
         return mask != nullptr && ArithmeticAcRefine(s, block, mask);
     }
     return false;
@@ -776,7 +456,7 @@ class CoefficientReader {
 
   // At a restart: the interval's last bits dropped, its marker passed (bytes before it that the
   // interval did not use passed over, as the library does), predictors and runs back to zero.
-  bool Restart(const Scan& s) {
+  bool Restart(const JpegScan& s) {
     cur_.acc = 0;
     cur_.bits = cur_.fake = 0;
     while (cur_.at + 1 < cur_.end && !(p_[cur_.at] == 0xFF && p_[cur_.at + 1] != 0))
@@ -802,12 +482,12 @@ class CoefficientReader {
     if (keep_[k] >= 0) block[keep_[k]] = static_cast<int16_t>(value);
   }
 
-  bool Sequential(const Scan& s, int i, int16_t* block) {
+  bool Sequential(const JpegScan& s, int i, int16_t* block) {
     const int size = Decode(l_.tables[static_cast<size_t>(s.dc[i])]);
     if (size < 0) return false;
     cur_.pred[i] = std::clamp(cur_.pred[i] + Extend(Bits(size), size), -32768, 32767);
     block[0] = static_cast<int16_t>(cur_.pred[i]);
-    const HuffmanTable& ac = l_.tables[static_cast<size_t>(s.ac[i])];
+    const JpegHuffmanTable& ac = l_.tables[static_cast<size_t>(s.ac[i])];
     for (int k = 1; k < 64; ++k) {
       const int rs = Decode(ac);
       if (rs < 0) return false;
@@ -824,7 +504,7 @@ class CoefficientReader {
     return true;
   }
 
-  bool DcFirst(const Scan& s, int i, int16_t* block) {
+  bool DcFirst(const JpegScan& s, int i, int16_t* block) {
     const int size = Decode(l_.tables[static_cast<size_t>(s.dc[i])]);
     if (size < 0) return false;
     cur_.pred[i] = std::clamp(cur_.pred[i] + Extend(Bits(size), size), -32768, 32767);
@@ -832,12 +512,12 @@ class CoefficientReader {
     return true;
   }
 
-  bool AcFirst(const Scan& s, int16_t* block, uint64_t* mask) {
+  bool AcFirst(const JpegScan& s, int16_t* block, uint64_t* mask) {
     if (cur_.eobrun > 0) {
       --cur_.eobrun;
       return true;
     }
-    const HuffmanTable& ac = l_.tables[static_cast<size_t>(s.ac[0])];
+    const JpegHuffmanTable& ac = l_.tables[static_cast<size_t>(s.ac[0])];
     for (int k = s.ss; k <= s.se; ++k) {
       const int rs = Decode(ac);
       if (rs < 0) return false;
@@ -865,11 +545,11 @@ class CoefficientReader {
     if ((c & bit) == 0) c = static_cast<int16_t>(c >= 0 ? c + bit : c - bit);
   }
 
-  bool AcRefine(const Scan& s, int16_t* block, uint64_t* mask) {
+  bool AcRefine(const JpegScan& s, int16_t* block, uint64_t* mask) {
     const int p1 = 1 << s.al;
     int k = s.ss;
     if (cur_.eobrun == 0) {
-      const HuffmanTable& ac = l_.tables[static_cast<size_t>(s.ac[0])];
+      const JpegHuffmanTable& ac = l_.tables[static_cast<size_t>(s.ac[0])];
       for (; k <= s.se; ++k) {
         const int rs = Decode(ac);
         if (rs < 0) return false;
@@ -907,29 +587,30 @@ class CoefficientReader {
     return true;
   }
 
-  bool Block(const Scan& s, int i, size_t index) {
+  bool Block(const JpegScan& s, int i, size_t index) {
     const size_t comp = static_cast<size_t>(s.comp[i]);
     keep_ = sides_[comp].keep;
     int16_t* block = coef_[comp].data() + index * static_cast<size_t>(sides_[comp].kk);
     uint64_t* mask = masks_needed(comp) ? &mask_[comp][index] : nullptr;
     if (l_.arithmetic) return ArithmeticBlock(s, i, block, mask);
     switch (s.kind) {
-      case ScanKind::kSequential:
+      case JpegScanKind::kSequential:
         return Sequential(s, i, block);
-      case ScanKind::kDcFirst:
+      case JpegScanKind::kDcFirst:
         return DcFirst(s, i, block);
-      case ScanKind::kDcRefine:
+      case JpegScanKind::kDcRefine:
         if (Bit()) block[0] = static_cast<int16_t>(block[0] | (1 << s.al));
         return true;
-      case ScanKind::kAcFirst:
+      case JpegScanKind::kAcFirst:
         return AcFirst(s, block, mask);
-      case ScanKind::kAcRefine:
+      case JpegScanKind::kAcRefine:
         return AcRefine(s, block, mask);
     }
     return false;
   }
 
-  bool Unit(const Scan& s) {
+  bool Unit(const JpegScan& s) {
+    if (cur_.overrun) return false;  // Huffman data cut short: nothing after it is read
     if (s.restart == 0) return true;
     if (cur_.to_restart == 0 && !Restart(s)) return false;
     --cur_.to_restart;
@@ -938,8 +619,8 @@ class CoefficientReader {
 
   // The scan's blocks in MCU rows m0 to m1, from where its last band left it.
   bool ScanBand(size_t index, int m0, int m1) {
-    const Scan& s = l_.scans[index];
-    if ((s.kind == ScanKind::kAcFirst || s.kind == ScanKind::kAcRefine) &&
+    const JpegScan& s = l_.scans[index];
+    if ((s.kind == JpegScanKind::kAcFirst || s.kind == JpegScanKind::kAcRefine) &&
         sides_[static_cast<size_t>(s.comp[0])].kk == 1)
       return true;
     cur_ = cursors_[index];
@@ -954,7 +635,7 @@ class CoefficientReader {
         for (int mx = 0; mx < l_.mcus_w; ++mx) {
           if (!Unit(s)) return false;
           for (int i = 0; i < s.count; ++i) {
-            const Component& c = l_.comps[static_cast<size_t>(s.comp[i])];
+            const JpegComponent& c = l_.comps[static_cast<size_t>(s.comp[i])];
             for (int by = 0; by < c.v; ++by)
               for (int bx = 0; bx < c.h; ++bx) {
                 const size_t at = static_cast<size_t>((my - m0) * c.v + by) * c.blocks_w +
@@ -964,7 +645,7 @@ class CoefficientReader {
           }
         }
     } else {
-      const Component& c = l_.comps[static_cast<size_t>(s.comp[0])];
+      const JpegComponent& c = l_.comps[static_cast<size_t>(s.comp[0])];
       for (int y = m0 * c.v; y < std::min(m1 * c.v, c.scan_h); ++y)
         for (int x = 0; x < c.scan_w; ++x) {
           if (!Unit(s)) return false;
@@ -984,7 +665,7 @@ class CoefficientReader {
   void DrawBand(int m0, int m1) {
     const size_t count = l_.comps.size();
     for (size_t i = 0; i < count; ++i) {
-      const Component& c = l_.comps[i];
+      const JpegComponent& c = l_.comps[i];
       const JpegScaledIdct& idct = sides_[i].idct;
       const int kc = idct.k();
       const size_t stride = static_cast<size_t>(c.blocks_w) * kc;
@@ -1019,9 +700,9 @@ class CoefficientReader {
     }
   }
 
-  // Component i's samples spread over picture row y: sums_[i], out of the taps' denominators.
+  // JpegComponent i's samples spread over picture row y: sums_[i], out of the taps' denominators.
   void Row(size_t i, int m0, int y) {
-    const Component& c = l_.comps[i];
+    const JpegComponent& c = l_.comps[i];
     const Side& side = sides_[i];
     const int kc = side.idct.k();
     const size_t stride = static_cast<size_t>(c.blocks_w) * kc;
@@ -1051,21 +732,21 @@ class CoefficientReader {
     for (int x = 0; x < out_w_; ++x) {
       uint32_t r, g, b;
       switch (l_.colour) {
-        case Colour::kGrey:
+        case JpegColour::kGrey:
           r = g = b = c0[x];
           break;
-        case Colour::kRgb:
+        case JpegColour::kRgb:
           r = c0[x];
           g = sums_[1][x];
           b = sums_[2][x];
           break;
-        case Colour::kYcc:
-        case Colour::kYcck: {
+        case JpegColour::kYcc:
+        case JpegColour::kYcck: {
           const int y = c0[x], cb = sums_[1][x], cr = sums_[2][x];
           r = Clamp255(y + t.cr_r[cr]);
           g = Clamp255(y + ((t.cb_g[cb] + t.cr_g[cr]) >> 16));
           b = Clamp255(y + t.cb_b[cb]);
-          if (l_.colour == Colour::kYcck) {
+          if (l_.colour == JpegColour::kYcck) {
             // The inverted CMYK the library gives from YCCK, then as a CMYK file's.
             const uint32_t key = sums_[3][x];
             r = key * (255 - r) / 255;
@@ -1074,7 +755,7 @@ class CoefficientReader {
           }
           break;
         }
-        case Colour::kCmyk: {
+        case JpegColour::kCmyk: {
           // Stored inverted, as the programs that write CMYK files store it.
           const uint32_t key = sums_[3][x];
           r = key * c0[x] / 255;
@@ -1087,7 +768,7 @@ class CoefficientReader {
     }
   }
 
-  const Layout& l_;
+  const JpegLayout& l_;
   const unsigned char* p_;
   size_t n_;
   // A component's blocks as they are kept and drawn: kc x kc coefficients (`kk`), where each
@@ -1122,8 +803,8 @@ class CoefficientReader {
 }  // namespace
 
 bool JpegCoefficientReaderReads(const unsigned char* bytes, size_t length) {
-  Layout l;
-  return LayoutReader(bytes, length, &l).Read() && (l.progressive || l.scans.size() > 1);
+  JpegLayout l;
+  return ReadJpegLayout(bytes, length, &l) && (l.progressive || l.scans.size() > 1);
 }
 
 int JpegBlockSide(long long width, long long height, int to_width, int to_height) {
@@ -1136,8 +817,8 @@ int JpegBlockSide(long long width, long long height, int to_width, int to_height
 
 bool DecodeJpegCoefficients(const DecodePlan& plan, const PictureBounds& bounds, Pieces* pieces,
                             DecodedPicture* out) {
-  Layout l;
-  if (!LayoutReader(plan.feed, plan.feed_length, &l).Read() || !bounds.Allow(l.width, l.height))
+  JpegLayout l;
+  if (!ReadJpegLayout(plan.feed, plan.feed_length, &l) || !bounds.Allow(l.width, l.height))
     return false;
   CountGiven(1, plan.feed_length);
   const int k = JpegBlockSide(l.width, l.height, bounds.scale_width, bounds.scale_height);

@@ -10,9 +10,11 @@
 // time, each scan taken up where the band before left it (its place in the data, its bits, its
 // predictors and run of empty blocks), and the band's coefficients kept alone, with a mask a
 // block of which of its 64 are nonzero so far (all that a refining scan needs to know of the
-// ones not kept). Sequential and progressive frames, Huffman- or arithmetic-coded, of 1, 3 or 4
-// components, colour as the JPEG library reads it (the JFIF and Adobe segments, the
-// components' names), restart intervals. Anything else is refused at once
+// ones not kept). Besides the shown picture and the file it holds that band (about 1 MB, at
+// least one row of MCUs, with the band's samples drawn), each scan's place and, for arithmetic
+// coding, each scan's statistics (1.3 KB). Sequential and progressive frames, Huffman- or
+// arithmetic-coded, of 1, 3 or 4 components, colour as the JPEG library reads it (the JFIF and
+// Adobe segments, the components' names), restart intervals. Anything else is refused at once
 // (JpegCoefficientReaderReads false), before any work: the caller leaves such a file to the
 // JPEG library.
 //
