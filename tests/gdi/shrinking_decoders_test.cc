@@ -1,7 +1,8 @@
 // A picture shown smaller than it is, or at its own size, is read a row at a time into the
 // picture shown: the picture it gives is the one the whole decode shrunk afterwards gives, for
-// every form of every format, and no decode of a large picture holds more than the shown
-// picture and a few MB at any moment.
+// every form of every format (a JPEG its library would hold whole: the library's own decode at
+// the scale read, shrunk, but for rounding), and no decode of a large picture holds more than
+// the shown picture and a few MB at any moment.
 #include "platform/gdi/shrinking_decoders.h"
 
 #include <gtest/gtest.h>
@@ -142,24 +143,16 @@ Difference Between(const DecodedPicture& a, const DecodedPicture& b) {
 }
 
 // The picture read into one of `shown` size (0 x 0: its own) is the whole decode shrunk
-// afterwards: the same pixels, or within `most` of each channel and `mean` on average (a
-// picture drawn from fewer coefficients rounds otherwise).
-void ExpectTheWholeDecodeShrunk(const std::string& bytes, SIZE shown, int most = 0,
-                                double mean = 0) {
+// afterwards.
+void ExpectTheWholeDecodeShrunk(const std::string& bytes, SIZE shown) {
   DecodedPicture whole, shrunk;
   ASSERT_TRUE(DecodePicture(bytes.data(), bytes.size(), &whole));
   if (shown.cx > 0) ScaleDownPicture(&whole, shown.cx, shown.cy);
   ASSERT_TRUE(DecodePictureUnlessStopped(
       bytes.data(), bytes.size(), &shrunk, [] { return false; }, kMaxPictureSide, shown));
-  ASSERT_EQ(shrunk.width, whole.width);
-  ASSERT_EQ(shrunk.height, whole.height);
-  if (most == 0) {
-    EXPECT_TRUE(shrunk.pixels == whole.pixels);
-    return;
-  }
-  const Difference d = Between(shrunk, whole);
-  EXPECT_LE(d.most, most);
-  EXPECT_LE(d.mean, mean);
+  EXPECT_EQ(shrunk.width, whole.width);
+  EXPECT_EQ(shrunk.height, whole.height);
+  EXPECT_TRUE(shrunk.pixels == whole.pixels);
 }
 
 // The shrunk decode gives what the whole decode, shrunk afterwards, gives.
@@ -454,8 +447,18 @@ TEST(ShrinkingDecoders, AJpegHeldWholeStopsWhenToldAndAtItsBudget) {
   const std::string b =
       plinovo_test::EncodedJpeg(640, 480, plinovo_test::JpegCoding::kProgressive, true);
   DecodedPicture picture;
-  EXPECT_FALSE(DecodePictureUnlessStopped(
-      b.data(), b.size(), &picture, [] { return true; }, kMaxPictureSide, SIZE{320, 240}));
+  {
+    const plinovo_test::ScopedPictureBudgets ample(plinovo_test::kUnreachedBudgetNs,
+                                                   plinovo_test::kUnreachedBudgetNs);
+    ASSERT_TRUE(DecodePictureUnlessStopped(
+        b.data(), b.size(), &picture, [] { return false; }, kMaxPictureSide, SIZE{320, 240}));
+    // Told to stop once the reader has begun: its first question comes after a band of a scan.
+    int asked = 0;
+    EXPECT_FALSE(DecodePictureUnlessStopped(
+        b.data(), b.size(), &picture, [&asked] { return ++asked > 1; }, kMaxPictureSide,
+        SIZE{320, 240}));
+    EXPECT_GT(asked, 1);
+  }
   const plinovo_test::ScopedPictureBudgets tiny(1, 1);
   EXPECT_FALSE(DecodePictureUnlessStopped(
       b.data(), b.size(), &picture, [] { return false; }, kMaxPictureSide, SIZE{320, 240}));
