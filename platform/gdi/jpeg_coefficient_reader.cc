@@ -75,7 +75,7 @@ constexpr size_t kDcStats = 0, kAcStats = 4 * 64, kFixedBin = kAcStats + 4 * 256
 constexpr size_t kStatistics = kFixedBin + 1;
 
 // A sample row's taps along one side: the two samples a pixel is drawn from and the weight of
-// the second, out of `denominator`. JpegColour at half resolution is spread as the JPEG library
+// the second, out of `denominator`. Colour at half resolution is spread as the JPEG library
 // spreads it (three quarters of the nearer sample, a quarter of the other); at other fractions
 // each sample covers its pixels.
 struct Taps {
@@ -135,7 +135,7 @@ class CoefficientReader {
   CoefficientReader(const JpegLayout& l, const unsigned char* p, size_t n, int k, Pieces* pieces)
       : l_(l), p_(p), n_(n), k_(k), pieces_(pieces) {
     for (const JpegComponent& c : l.comps) {
-      // JpegColour kept at a fraction of the picture's resolution is drawn from more of its
+      // Colour kept at a fraction of the picture's resolution is drawn from more of its
       // coefficients, up to all 8: what the picture at k/8 shows of it (the JPEG library draws
       // it so too, where the fractions divide).
       int kc = k;
@@ -198,7 +198,7 @@ class CoefficientReader {
       }
     }
     words_.resize(static_cast<size_t>(out_w_));
-    sums_.resize(count);
+    spread_.resize(count);
     for (int m0 = 0; m0 < l_.mcus_h; m0 += band_) {
       const int m1 = std::min(m0 + band_, l_.mcus_h);
       for (size_t i = 0; i < count; ++i) {
@@ -700,7 +700,7 @@ class CoefficientReader {
     }
   }
 
-  // JpegComponent i's samples spread over picture row y: sums_[i], out of the taps' denominators.
+  // Component i's samples spread over picture row y, rounded: spread_[i].
   void Row(size_t i, int m0, int y) {
     const JpegComponent& c = l_.comps[i];
     const Side& side = sides_[i];
@@ -715,7 +715,7 @@ class CoefficientReader {
     const uint8_t* b = plane_[i].data() + static_cast<size_t>(hi - first) * stride;
     const Taps& t = taps_[i];
     const int denominator = dy * t.denominator;
-    std::vector<uint8_t>& out = sums_[i];
+    std::vector<uint8_t>& out = spread_[i];
     out.resize(static_cast<size_t>(out_w_));
     for (int x = 0; x < out_w_; ++x) {
       const int l = t.lo[x], h = t.hi[x], wx = t.weight[x];
@@ -728,7 +728,7 @@ class CoefficientReader {
 
   void Colours() {
     const YccTables& t = Ycc();
-    const uint8_t* c0 = sums_[0].data();
+    const uint8_t* c0 = spread_[0].data();
     for (int x = 0; x < out_w_; ++x) {
       uint32_t r, g, b;
       switch (l_.colour) {
@@ -737,18 +737,18 @@ class CoefficientReader {
           break;
         case JpegColour::kRgb:
           r = c0[x];
-          g = sums_[1][x];
-          b = sums_[2][x];
+          g = spread_[1][x];
+          b = spread_[2][x];
           break;
         case JpegColour::kYcc:
         case JpegColour::kYcck: {
-          const int y = c0[x], cb = sums_[1][x], cr = sums_[2][x];
+          const int y = c0[x], cb = spread_[1][x], cr = spread_[2][x];
           r = Clamp255(y + t.cr_r[cr]);
           g = Clamp255(y + ((t.cb_g[cb] + t.cr_g[cr]) >> 16));
           b = Clamp255(y + t.cb_b[cb]);
           if (l_.colour == JpegColour::kYcck) {
             // The inverted CMYK the library gives from YCCK, then as a CMYK file's.
-            const uint32_t key = sums_[3][x];
+            const uint32_t key = spread_[3][x];
             r = key * (255 - r) / 255;
             g = key * (255 - g) / 255;
             b = key * (255 - b) / 255;
@@ -757,10 +757,10 @@ class CoefficientReader {
         }
         case JpegColour::kCmyk: {
           // Stored inverted, as the programs that write CMYK files store it.
-          const uint32_t key = sums_[3][x];
+          const uint32_t key = spread_[3][x];
           r = key * c0[x] / 255;
-          g = key * sums_[1][x] / 255;
-          b = key * sums_[2][x] / 255;
+          g = key * spread_[1][x] / 255;
+          b = key * spread_[2][x] / 255;
           break;
         }
       }
@@ -795,7 +795,7 @@ class CoefficientReader {
   std::vector<std::vector<uint64_t>> mask_;
   std::vector<std::vector<uint8_t>> plane_;
   std::vector<Taps> taps_;
-  std::vector<std::vector<uint8_t>> sums_;
+  std::vector<std::vector<uint8_t>> spread_;
   std::vector<uint32_t> words_;
   PictureShrinker* shrinker_ = nullptr;
 };

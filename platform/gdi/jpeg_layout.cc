@@ -101,7 +101,7 @@ class LayoutReader {
     l_->mcus_w = (l_->width + 8 * l_->hmax - 1) / (8 * l_->hmax);
     l_->mcus_h = (l_->height + 8 * l_->vmax - 1) / (8 * l_->vmax);
     for (JpegComponent& c : l_->comps) {
-      // JpegColour drawn at a fraction of the picture's resolution is spread over whole pixels.
+      // Colour drawn at a fraction of the picture's resolution is spread over whole pixels.
       if (l_->hmax % c.h != 0 || l_->vmax % c.v != 0) return false;
       c.blocks_w = l_->mcus_w * c.h;
       c.scan_w = ((l_->width * c.h + l_->hmax - 1) / l_->hmax + 7) / 8;
