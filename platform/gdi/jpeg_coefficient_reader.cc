@@ -730,7 +730,7 @@ class CoefficientReader {
     const YccTables& t = Ycc();
     const uint8_t* c0 = spread_[0].data();
     for (int x = 0; x < out_w_; ++x) {
-      uint32_t r, g, b;
+      uint32_t r = 0, g = 0, b = 0;
       switch (l_.colour) {
         case JpegColour::kGrey:
           r = g = b = c0[x];
