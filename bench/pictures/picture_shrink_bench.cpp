@@ -1,4 +1,5 @@
-// Faces of 4096 x 4096 in every format, shown at 30 x 30 as a chat line shows a face and at
+// Faces of 4096 x 4096 in every format, shown at 30 x 30 as a chat line shows a face, at three
+// quarters of their size as a page's box a little smaller than its picture shows them, and at
 // their own size as a page's <img> without a size shows them: what the view's picture worker
 // holds and spends to give the shown picture.
 //
@@ -15,12 +16,14 @@
 //
 // Goals: at 30 x 30 the subject's peak grows by at most 6 MB in every round, for every format,
 // and its CPU at the median is no more than the reference's median (it does less: no whole
-// picture is made). At its own size the subject's peak grows by at most the shown picture and
-// 6 MB in every round, besides what a progressive JPEG must hold while it is read (its
-// library's coefficients, 3 bytes a pixel in 4:2:0 colour), and its CPU at the median is no
-// more than 1.25 times the reference's (the same decoders without the copy, and for a JPEG the
-// same decode: the margin is the spread of a loaded machine). No rate is nominal: each decode
-// runs as fast as it can.
+// picture is made). At three quarters and at its own size the subject's peak grows by at most
+// the shown picture and 6 MB in every round, besides what an interlaced PNG shrunk must hold
+// (sums for every shown pixel, 8 bytes each) and what a progressive JPEG shown at its own size
+// must hold while it is read (its library's coefficients, 3 bytes a pixel in 4:2:0
+// colour), and its CPU at the median is no more than 1.25 times the reference's (the same
+// decoders without the copy, for a JPEG the same decode or one of fewer coefficients: the
+// margin is the spread of a loaded machine). No rate is nominal: each decode runs as fast as it
+// can.
 //
 //   picture_shrink_bench [--rounds N] [--busy]
 #include <malloc.h>
@@ -86,7 +89,7 @@ int main(int argc, char** argv) {
   // Budgets no decode here reaches: what each way costs is measured, not where a budget stops it.
   platform::gdi::SetPictureDecodeBudgets({int64_t{60'000'000'000}, int64_t{60'000'000'000}});
   std::printf(
-      "faces of 4096 x 4096 shown at 30 x 30 and at their own size, %d rounds; no rate is "
+      "faces of 4096 x 4096 shown at 30 x 30, at 3/4 and at their own size, %d rounds; no rate is "
       "nominal; %s\n",
       rounds, bench::LoadAverage().c_str());
   for (const auto& [name, bytes] : plinovo_test::LargeFaces(4096)) {
@@ -96,8 +99,9 @@ int main(int argc, char** argv) {
       continue;
     }
     std::printf("%s (%zu bytes), %s\n", name.c_str(), bytes.size(), bench::LoadAverage().c_str());
-    for (const SIZE shown : {SIZE{30, 30}, SIZE{0, 0}}) {
-      const bool own = shown.cx == 0;
+    const SIZE three_quarters{natural.cx * 3 / 4, natural.cy * 3 / 4};
+    for (const SIZE shown : {SIZE{30, 30}, three_quarters, SIZE{0, 0}}) {
+      const bool own = shown.cx == 0, large = shown.cx > 30;
       std::vector<double> cpu[2], growth[2];
       bool all_shown = true;
       for (int round = 0; round < rounds; ++round) {
@@ -119,7 +123,7 @@ int main(int argc, char** argv) {
           growth[subject ? 0 : 1].push_back(f.growth_mb);
         }
       }
-      const std::string at = own ? "own size" : "30 x 30";
+      const std::string at = own ? "own size" : large ? "3/4" : "30 x 30";
       if (!all_shown) {
         report.CouldNotMeasure(name + " at " + at + ": a decode gave no picture");
         continue;
@@ -127,6 +131,10 @@ int main(int argc, char** argv) {
       const double pixels = static_cast<double>(natural.cx) * static_cast<double>(natural.cy);
       double most_mb = kMostOverMb;
       if (own) most_mb += pixels * 4 / (1 << 20);
+      const double shown_pixels = static_cast<double>(shown.cx) * static_cast<double>(shown.cy);
+      if (large) most_mb += shown_pixels * 4 / (1 << 20);
+      // An interlaced picture shrunk keeps 16-bit sums for every shown pixel until its last pass.
+      if (large && name == "png interlaced") most_mb += shown_pixels * 8 / (1 << 20);
       if (own && name == "jpeg progressive") most_mb += pixels * 3 / (1 << 20);
       const bench::Spread subject_cpu = bench::SpreadOf(cpu[0]),
                           reference_cpu = bench::SpreadOf(cpu[1]);
@@ -137,13 +145,14 @@ int main(int argc, char** argv) {
           report
               .AtMost(subject_growth, most_mb, bench::GoalReport::By::kEveryRound, "rounds", " MB")
               .c_str());
-      std::printf(
-          "  %s, read into it: CPU %s ms  %s\n", at.c_str(), bench::Show(subject_cpu, 1).c_str(),
-          report
-              .AtMost(subject_cpu, reference_cpu.median * (own ? 1.25 : 1.0),
-                      bench::GoalReport::By::kMedian, "rounds",
-                      own ? " ms (1.25 x the reference's median)" : " ms (the reference's median)")
-              .c_str());
+      std::printf("  %s, read into it: CPU %s ms  %s\n", at.c_str(),
+                  bench::Show(subject_cpu, 1).c_str(),
+                  report
+                      .AtMost(subject_cpu, reference_cpu.median * (own || large ? 1.25 : 1.0),
+                              bench::GoalReport::By::kMedian, "rounds",
+                              own || large ? " ms (1.25 x the reference's median)"
+                                           : " ms (the reference's median)")
+                      .c_str());
       std::printf("  %s, whole first: peak +%s MB, CPU %s ms\n", at.c_str(),
                   bench::Show(bench::SpreadOf(growth[1]), 1).c_str(),
                   bench::Show(reference_cpu, 1).c_str());

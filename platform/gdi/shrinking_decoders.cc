@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/gdi/decode_pieces.h"
+#include "platform/gdi/jpeg_coefficient_reader.h"
 #include "platform/gdi/picture_scale.h"
 
 namespace platform::gdi {
@@ -22,40 +24,6 @@ uint32_t Premultiplied(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
   }
   return a << 24 | r << 16 | g << 8 | b;
 }
-
-// Pieces as the feed gives them to a loader: doubling while each costs little of the budget.
-class Pieces {
- public:
-  Pieces(const PictureBounds& bounds, const std::function<bool()>* stop, DecodeClock* clock)
-      : largest_(bounds.window_thread ? kWindowThreadPiece : kLargestPiece),
-        piece_(std::min(kFirstPiece, largest_)),
-        stop_(stop),
-        clock_(clock) {}
-  // The next piece's length, or 0 when told to stop.
-  size_t Next(size_t left) {
-    if (stop_ != nullptr && (*stop_)()) {
-      stopped_ = true;
-      return 0;
-    }
-    before_ = clock_->UsedNs();
-    return std::min(piece_, left);
-  }
-  // After a piece: false when the budget is spent.
-  bool Done(bool more) {
-    if (more && clock_->Spent()) return false;
-    if ((clock_->UsedNs() - before_) * 16 < clock_->budget_ns())
-      piece_ = std::min(piece_ * 2, largest_);
-    return true;
-  }
-  bool stopped() const { return stopped_; }
-
- private:
-  size_t largest_, piece_;
-  const std::function<bool()>* stop_;
-  DecodeClock* clock_;
-  int64_t before_ = 0;
-  bool stopped_ = false;
-};
 
 // ---- PNG ----
 
@@ -625,328 +593,6 @@ bool DecodeBmp(const DecodePlan& plan, const PictureBounds& bounds,
   return true;
 }
 
-// ---- Progressive JPEG: its DC coefficients alone ----
-//
-// The JPEG library keeps every coefficient of a progressive picture until its last scan (two
-// bytes for each of 64 a block: 50 MB for a 4096 x 4096 face). A picture shown at an eighth of
-// its size or less needs no more than each block's mean, its DC coefficient: the DC scans are
-// read here (first and refining), the AC scans passed over, and the blocks' means make the
-// eighth-size picture, shrunk further a row at a time. Huffman-coded frames of one or three
-// components; any other is left to the library.
-
-struct JpegComponent {
-  int id = 0, h = 1, v = 1, table = 0;
-  int blocks_w = 0, blocks_h = 0;  // blocks of the component's plane
-  std::vector<int16_t> dc;         // each block's DC coefficient, as far as the scans gave it
-  int predictor = 0;
-};
-
-struct HuffmanTable {
-  // Codes by length: the first code of each length, its index in `symbols`, and their count.
-  int first[17] = {}, index[17] = {}, count[17] = {};
-  std::vector<uint8_t> symbols;
-  bool set = false;
-};
-
-class JpegDcReader {
- public:
-  JpegDcReader(const PictureBounds& bounds, Pieces* pieces) : bounds_(bounds), pieces_(pieces) {}
-
-  // Whether the bytes are a progressive Huffman JPEG of 1 or 3 components (frame header only).
-  static bool Fits(const unsigned char* p, size_t n) {
-    for (size_t at = 2; at + 4 <= n;) {
-      if (p[at] != 0xFF) return false;
-      const int marker = p[at + 1];
-      if (marker == 0xFF) {
-        ++at;
-        continue;
-      }
-      const size_t length = static_cast<size_t>(p[at + 2]) << 8 | p[at + 3];
-      // Colours stored as RGB (an Adobe segment that says so, or components named R, G and B)
-      // are left to the library: the means are turned from YCbCr here.
-      if (marker == 0xEE && at + 16 <= n && std::memcmp(p + at + 4, "Adobe", 5) == 0 &&
-          p[at + 15] == 0)
-        return false;
-      if (marker == 0xC2) {
-        if (at + 10 > n || p[at + 4] != 8 || (p[at + 9] != 1 && p[at + 9] != 3)) return false;
-        return p[at + 9] == 1 ||
-               (at + 19 <= n && !(p[at + 10] == 'R' && p[at + 13] == 'G' && p[at + 16] == 'B'));
-      }
-      if ((marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xCC) || marker == 0xDA)
-        return false;
-      at += 2 + length;
-    }
-    return false;
-  }
-
-  bool Read(const unsigned char* p, size_t n) {
-    p_ = p;
-    n_ = n;
-    at_ = 2;
-    while (at_ + 4 <= n_) {
-      if (p_[at_] != 0xFF) return false;
-      const int marker = p_[at_ + 1];
-      if (marker == 0xFF) {
-        ++at_;
-        continue;
-      }
-      if (marker == 0xD9) break;
-      const size_t length = static_cast<size_t>(p_[at_ + 2]) << 8 | p_[at_ + 3];
-      const size_t body = at_ + 4;
-      if (length < 2 || body + length - 2 > n_) return false;
-      const size_t end = body + length - 2;
-      bool ok = true;
-      if (marker == 0xDB)
-        ok = Quantisation(body, end);
-      else if (marker == 0xC4)
-        ok = Huffman(body, end);
-      else if (marker == 0xC2)
-        ok = Frame(body, end);
-      else if (marker == 0xDD)
-        ok = end - body >= 2 && (restart_ = p_[body] << 8 | p_[body + 1], true);
-      at_ = end;
-      if (marker == 0xDA) ok = Scan(body, end);
-      if (!ok) return false;
-      if (pieces_->Next(1) == 0 || !pieces_->Done(true)) return false;
-    }
-    return frame_read_ && Draw();
-  }
-
-  DecodedPicture Take() { return shrinker_->Take(); }
-
- private:
-  bool Quantisation(size_t at, size_t end) {
-    while (at < end) {
-      const int precision = p_[at] >> 4, id = p_[at] & 3;
-      const size_t size = precision ? 128 : 64;
-      if (at + 1 + size > end) return false;
-      quant_dc_[id] = precision ? (p_[at + 1] << 8 | p_[at + 2]) : p_[at + 1];
-      at += 1 + size;
-    }
-    return true;
-  }
-
-  bool Huffman(size_t at, size_t end) {
-    while (at + 17 <= end) {
-      const int kind = p_[at] >> 4, id = p_[at] & 3;
-      if (kind > 1) return false;
-      HuffmanTable& t = tables_[kind][id];
-      t = HuffmanTable();
-      int total = 0, code = 0;
-      for (int length = 1; length <= 16; ++length) {
-        t.count[length] = p_[at + length];
-        t.first[length] = code;
-        t.index[length] = total;
-        total += t.count[length];
-        code = (code + t.count[length]) << 1;
-      }
-      if (at + 17 + static_cast<size_t>(total) > end) return false;
-      t.symbols.assign(p_ + at + 17, p_ + at + 17 + total);
-      t.set = true;
-      at += 17 + static_cast<size_t>(total);
-    }
-    return true;
-  }
-
-  bool Frame(size_t at, size_t end) {
-    if (frame_read_ || end - at < 6) return false;
-    height_ = p_[at + 1] << 8 | p_[at + 2];
-    width_ = p_[at + 3] << 8 | p_[at + 4];
-    const int count = p_[at + 5];
-    if ((count != 1 && count != 3) || end - at < 6 + 3 * static_cast<size_t>(count)) return false;
-    if (!bounds_.Allow(width_, height_)) return false;
-    for (int i = 0; i < count; ++i) {
-      JpegComponent c;
-      const unsigned char* d = p_ + at + 6 + 3 * i;
-      c.id = d[0];
-      c.h = d[1] >> 4;
-      c.v = d[1] & 15;
-      c.table = d[2] & 3;
-      if (c.h < 1 || c.h > 4 || c.v < 1 || c.v > 4) return false;
-      max_h_ = std::max(max_h_, c.h);
-      max_v_ = std::max(max_v_, c.v);
-      components_.push_back(std::move(c));
-    }
-    mcus_w_ = (width_ + 8 * max_h_ - 1) / (8 * max_h_);
-    mcus_h_ = (height_ + 8 * max_v_ - 1) / (8 * max_v_);
-    for (JpegComponent& c : components_) {
-      c.blocks_w = mcus_w_ * c.h;
-      c.blocks_h = mcus_h_ * c.v;
-      c.dc.assign(static_cast<size_t>(c.blocks_w) * c.blocks_h, 0);
-    }
-    frame_read_ = true;
-    return true;
-  }
-
-  // Bits of the scan's data: bytes stuffed after 0xFF dropped; a marker ends the data (zeros
-  // after it, as decoders read).
-  int Bit() {
-    if (bits_ == 0) {
-      int byte = 0;
-      if (at_ < n_ && !(p_[at_] == 0xFF && at_ + 1 < n_ && p_[at_ + 1] != 0)) {
-        byte = p_[at_];
-        at_ += p_[at_] == 0xFF ? 2 : 1;
-      }
-      acc_ = byte;
-      bits_ = 8;
-    }
-    --bits_;
-    return (acc_ >> bits_) & 1;
-  }
-  int Bits(int n) {
-    int v = 0;
-    for (int i = 0; i < n; ++i) v = v << 1 | Bit();
-    return v;
-  }
-  int Decode(const HuffmanTable& t) {
-    int code = 0;
-    for (int length = 1; length <= 16; ++length) {
-      code = code << 1 | Bit();
-      if (code - t.first[length] < t.count[length])
-        return t.symbols[static_cast<size_t>(t.index[length] + code - t.first[length])];
-    }
-    return -1;
-  }
-
-  // Past the scan's data to the next marker that is not a restart.
-  void SkipData() {
-    while (at_ + 1 < n_ &&
-           !(p_[at_] == 0xFF && p_[at_ + 1] != 0 && !(p_[at_ + 1] >= 0xD0 && p_[at_ + 1] <= 0xD7)))
-      ++at_;
-  }
-
-  bool Scan(size_t at, size_t end) {
-    if (!frame_read_ || end - at < 1) return false;
-    const int count = p_[at];
-    if (count < 1 || count > 4 || end - at < 1 + 2 * static_cast<size_t>(count) + 3) return false;
-    std::vector<JpegComponent*> in_scan;
-    std::vector<int> dc_table;
-    for (int i = 0; i < count; ++i) {
-      const int id = p_[at + 1 + 2 * i];
-      JpegComponent* found = nullptr;
-      for (JpegComponent& c : components_)
-        if (c.id == id) found = &c;
-      if (found == nullptr) return false;
-      in_scan.push_back(found);
-      dc_table.push_back(p_[at + 2 + 2 * i] >> 4 & 3);
-    }
-    const size_t s = at + 1 + 2 * static_cast<size_t>(count);
-    const int ss = p_[s], ah = p_[s + 2] >> 4, al = p_[s + 2] & 15;
-    at_ = end;
-    bits_ = 0;
-    if (ss != 0) {  // an AC scan: its coefficients are not needed
-      SkipData();
-      return true;
-    }
-    for (int t : dc_table)
-      if (ah == 0 && !tables_[0][t].set) return false;
-    for (JpegComponent* c : in_scan) c->predictor = 0;
-    // Interleaved: MCUs of each component's h x v blocks; one component alone: its blocks
-    // within the picture, in rows.
-    const bool interleaved = count > 1;
-    const JpegComponent& only = *in_scan[0];
-    const int units_w = interleaved ? mcus_w_ : (((width_ * only.h + max_h_ - 1) / max_h_) + 7) / 8;
-    const int units_h =
-        interleaved ? mcus_h_ : (((height_ * only.v + max_v_ - 1) / max_v_) + 7) / 8;
-    int until_restart = restart_;
-    for (int uy = 0; uy < units_h; ++uy) {
-      for (int ux = 0; ux < units_w; ++ux) {
-        if (restart_ > 0) {
-          if (until_restart == 0) {
-            // The restart marker: bits dropped, predictors back to zero.
-            bits_ = 0;
-            if (at_ + 1 < n_ && p_[at_] == 0xFF && p_[at_ + 1] >= 0xD0 && p_[at_ + 1] <= 0xD7)
-              at_ += 2;
-            for (JpegComponent* c : in_scan) c->predictor = 0;
-            until_restart = restart_;
-          }
-          --until_restart;
-        }
-        for (size_t i = 0; i < in_scan.size(); ++i) {
-          JpegComponent& c = *in_scan[i];
-          const int bw = interleaved ? c.h : 1, bh = interleaved ? c.v : 1;
-          for (int by = 0; by < bh; ++by)
-            for (int bx = 0; bx < bw; ++bx) {
-              const int x = interleaved ? ux * c.h + bx : ux, y = interleaved ? uy * c.v + by : uy;
-              int16_t& dc = c.dc[static_cast<size_t>(y) * c.blocks_w + x];
-              if (ah == 0) {
-                const int size = Decode(tables_[0][dc_table[i]]);
-                if (size < 0 || size > 11) return false;
-                int diff = size ? Bits(size) : 0;
-                if (size && diff < (1 << (size - 1))) diff -= (1 << size) - 1;
-                // Held to the coefficients' range: a file of huge differences cannot make the
-                // sum overflow.
-                c.predictor = std::clamp(c.predictor + diff, -32768, 32767);
-                dc = static_cast<int16_t>(c.predictor * (1 << al));
-              } else if (Bit()) {
-                dc = static_cast<int16_t>(dc | (1 << al));
-              }
-            }
-        }
-      }
-      if (uy % 16 == 15 && (pieces_->Next(1) == 0 || !pieces_->Done(true))) return false;
-    }
-    SkipData();
-    return true;
-  }
-
-  // The eighth-size picture from the blocks' means, a row at a time into the shrinker.
-  bool Draw() {
-    const int w = (width_ + 7) / 8, h = (height_ + 7) / 8;
-    shrinker_ = std::make_unique<PictureShrinker>(w, h, bounds_.scale_width, bounds_.scale_height);
-    std::vector<uint32_t> row(static_cast<size_t>(w));
-    const auto mean = [this](const JpegComponent& c, int x, int y) {
-      const int bx = std::min(x * c.h / max_h_, c.blocks_w - 1);
-      const int by = std::min(y * c.v / max_v_, c.blocks_h - 1);
-      const int q = quant_dc_[c.table];
-      return c.dc[static_cast<size_t>(by) * c.blocks_w + bx] * q / 8.0 + 128.0;
-    };
-    const auto clamp = [](double v) {
-      return static_cast<uint32_t>(std::clamp(static_cast<int>(v + 0.5), 0, 255));
-    };
-    for (int y = 0; y < h; ++y) {
-      for (int x = 0; x < w; ++x) {
-        const double luma = mean(components_[0], x, y);
-        uint32_t r, g, b;
-        if (components_.size() == 1) {
-          r = g = b = clamp(luma);
-        } else {
-          const double cb = mean(components_[1], x, y) - 128, cr = mean(components_[2], x, y) - 128;
-          r = clamp(luma + 1.402 * cr);
-          g = clamp(luma - 0.344136 * cb - 0.714136 * cr);
-          b = clamp(luma + 1.772 * cb);
-        }
-        row[static_cast<size_t>(x)] = 0xFF000000u | r << 16 | g << 8 | b;
-      }
-      shrinker_->AddRow(y, row.data(), w);
-    }
-    return true;
-  }
-
-  const PictureBounds& bounds_;
-  Pieces* pieces_;
-  const unsigned char* p_ = nullptr;
-  size_t n_ = 0, at_ = 0;
-  int quant_dc_[4] = {1, 1, 1, 1};
-  HuffmanTable tables_[2][4];
-  std::vector<JpegComponent> components_;
-  bool frame_read_ = false;
-  int width_ = 0, height_ = 0, max_h_ = 1, max_v_ = 1, mcus_w_ = 0, mcus_h_ = 0, restart_ = 0;
-  int acc_ = 0, bits_ = 0;
-  std::unique_ptr<PictureShrinker> shrinker_;
-};
-
-bool DecodeProgressiveJpeg(const DecodePlan& plan, const PictureBounds& bounds,
-                           const std::function<bool()>* stop, DecodeClock* clock,
-                           DecodedPicture* out) {
-  Pieces pieces(bounds, stop, clock);
-  JpegDcReader reader(bounds, &pieces);
-  CountGiven(1, plan.feed_length);
-  if (!reader.Read(plan.feed, plan.feed_length)) return false;
-  *out = reader.Take();
-  return true;
-}
-
 }  // namespace
 
 bool ShrinksWhileReading(const DecodePlan& plan, const PictureBounds& bounds) {
@@ -958,10 +604,9 @@ bool ShrinksWhileReading(const DecodePlan& plan, const PictureBounds& bounds) {
       BmpLayout layout;
       return ReadBmpLayout(plan.feed, plan.feed_length, &layout);
     }
-    case PictureFormat::kJpeg:  // progressive, shown at an eighth of its size or less
-      return bounds.scale_width <= (plan.header.width + 7) / 8 &&
-             bounds.scale_height <= (plan.header.height + 7) / 8 &&
-             JpegDcReader::Fits(plan.feed, plan.feed_length);
+    case PictureFormat::kJpeg:  // one its library would hold whole, shown smaller than it is
+      return (bounds.scale_width < plan.header.width || bounds.scale_height < plan.header.height) &&
+             JpegCoefficientReaderReads(plan.feed, plan.feed_length);
     default:
       return false;
   }
@@ -981,9 +626,11 @@ bool DecodeShrinking(const DecodePlan& plan, const PictureBounds& bounds,
     case PictureFormat::kBmp:
       ok = DecodeBmp(plan, bounds, stop, clock, out);
       break;
-    case PictureFormat::kJpeg:
-      ok = DecodeProgressiveJpeg(plan, bounds, stop, clock, out);
+    case PictureFormat::kJpeg: {
+      Pieces pieces(bounds, stop, clock);
+      ok = DecodeJpegCoefficients(plan, bounds, &pieces, out);
       break;
+    }
     default:
       break;
   }
