@@ -456,12 +456,17 @@ class CoefficientReader {
 
   // At a restart: the interval's last bits dropped, its marker passed (bytes before it that the
   // interval did not use passed over, as the library does), predictors and runs back to zero.
+  // Without its marker the scan ends there (`overrun`).
   bool Restart(const JpegScan& s) {
     cur_.acc = 0;
     cur_.bits = cur_.fake = 0;
     while (cur_.at + 1 < cur_.end && !(p_[cur_.at] == 0xFF && p_[cur_.at + 1] != 0))
       cur_.at += p_[cur_.at] == 0xFF ? 2 : 1;
-    if (cur_.at + 1 >= cur_.end || p_[cur_.at + 1] != 0xD0 + cur_.next_restart) return false;
+    if (cur_.at + 1 >= cur_.end || p_[cur_.at + 1] != 0xD0 + cur_.next_restart) {
+      // The data ended, or went on otherwise than the interval said: nothing after it is read.
+      cur_.overrun = true;
+      return true;
+    }
     cur_.at += 2;
     cur_.next_restart = (cur_.next_restart + 1) & 7;
     std::fill(cur_.pred, cur_.pred + 4, 0);
@@ -610,7 +615,6 @@ class CoefficientReader {
   }
 
   bool Unit(const JpegScan& s) {
-    if (cur_.overrun) return false;  // Huffman data cut short: nothing after it is read
     if (s.restart == 0) return true;
     if (cur_.to_restart == 0 && !Restart(s)) return false;
     --cur_.to_restart;
@@ -624,16 +628,16 @@ class CoefficientReader {
         sides_[static_cast<size_t>(s.comp[0])].kk == 1)
       return true;
     cur_ = cursors_[index];
-    if (l_.arithmetic) {
-      // Arithmetic data reads as zeros past its end: a scan the file cut short is told only by
-      // its missing marker.
-      if (s.end >= n_) return false;
-      statistics_now_ = statistics_[index].data();
-    }
+    // Huffman data that ended (a file cut short, or a marker met early) before its blocks did:
+    // the blocks after it keep what the scans before gave them, and the picture is drawn, as
+    // the JPEG library draws such a file. Arithmetic data reads as zeros past its end.
+    if (cur_.overrun) return true;
+    if (l_.arithmetic) statistics_now_ = statistics_[index].data();
     if (s.count > 1) {
-      for (int my = m0; my < m1; ++my)
-        for (int mx = 0; mx < l_.mcus_w; ++mx) {
+      for (int my = m0; my < m1 && !cur_.overrun; ++my)
+        for (int mx = 0; mx < l_.mcus_w && !cur_.overrun; ++mx) {
           if (!Unit(s)) return false;
+          if (cur_.overrun) break;
           for (int i = 0; i < s.count; ++i) {
             const JpegComponent& c = l_.comps[static_cast<size_t>(s.comp[i])];
             for (int by = 0; by < c.v; ++by)
@@ -646,14 +650,13 @@ class CoefficientReader {
         }
     } else {
       const JpegComponent& c = l_.comps[static_cast<size_t>(s.comp[0])];
-      for (int y = m0 * c.v; y < std::min(m1 * c.v, c.scan_h); ++y)
-        for (int x = 0; x < c.scan_w; ++x) {
+      for (int y = m0 * c.v; y < std::min(m1 * c.v, c.scan_h) && !cur_.overrun; ++y)
+        for (int x = 0; x < c.scan_w && !cur_.overrun; ++x) {
           if (!Unit(s)) return false;
+          if (cur_.overrun) break;
           if (!Block(s, 0, static_cast<size_t>(y - m0 * c.v) * c.blocks_w + x)) return false;
         }
     }
-    // Huffman data that ended (or met a marker) before its blocks did.
-    if (!l_.arithmetic && cur_.overrun) return false;
     cursors_[index] = cur_;
     return true;
   }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/cancellable_decode.h"
 #include "platform/gdi/gdi_object.h"
 #include "platform/gdi/image.h"
 #include "platform/gdi/picture_file_cache.h"
@@ -101,7 +102,8 @@ TEST(OwnSizeReaders, EveryLoaderReadsAPictureWithNoSizeStraightIntoIt) {
 }
 
 // A file cut short at its end (its end chunk or trailer missing, or its data cut) is taken or
-// refused by our readers as the picture library takes or refuses it, with the same pixels.
+// refused by our readers as the picture library takes or refuses it, at its own size with the
+// same pixels, and shown smaller too.
 TEST(OwnSizeReaders, AFileCutAtItsEndIsTakenAsThePictureLibraryTakesIt) {
   const plinovo_test::ScopedPictureBudgets budgets(plinovo_test::kUnreachedBudgetNs,
                                                    plinovo_test::kUnreachedBudgetNs);
@@ -113,6 +115,14 @@ TEST(OwnSizeReaders, AFileCutAtItsEndIsTakenAsThePictureLibraryTakesIt) {
       const bool library_took = plinovo_test::LibraryDecode(cut_short, &library);
       EXPECT_EQ(DecodePicture(cut_short.data(), cut_short.size(), &ours), library_took);
       EXPECT_TRUE(ours.pixels == library.pixels);
+      for (const SIZE shown : {SIZE{48, 48}, SIZE{30, 30}, SIZE{5, 5}}) {
+        DecodedPicture smaller;
+        EXPECT_EQ(DecodePictureUnlessStopped(
+                      cut_short.data(), cut_short.size(), &smaller, [] { return false; },
+                      kMaxPictureSide, shown),
+                  library_took)
+            << "shown at " << shown.cx << " x " << shown.cy;
+      }
     }
   }
 }

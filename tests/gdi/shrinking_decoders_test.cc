@@ -392,7 +392,8 @@ TEST(ShrinkingDecoders, AJpegHeldWholeByItsLibraryIsReadAtTheShownSize) {
 }
 
 // A cut file, coded data changed and headers with values out of bounds: refused or read, never
-// a read out of bounds (the sanitizer build), never a picture of another size.
+// a read out of bounds (the sanitizer build), never a picture of another size; a cut file as its
+// library takes it.
 TEST(ShrinkingDecoders, AJpegHeldWholeThatIsDamagedIsRefusedWithoutACrash) {
   const plinovo_test::ScopedPictureBudgets budgets(plinovo_test::kUnreachedBudgetNs,
                                                    plinovo_test::kUnreachedBudgetNs);
@@ -413,12 +414,20 @@ TEST(ShrinkingDecoders, AJpegHeldWholeThatIsDamagedIsRefusedWithoutACrash) {
     SIZE natural{};
     ASSERT_TRUE(PictureSizeOf(b.data(), b.size(), &natural));
     // Cut within its last scan's data, shown at a size that needs every coefficient, and within
-    // its first scan (a sequential file cut there is of one scan: its library's to read).
+    // its first scan (a sequential file cut there is of one scan: its library's to read): taken
+    // or refused as the library takes or refuses it at its own size, the blocks the file no
+    // longer reaches left as the scans before gave them.
     const size_t first_scan = b.find("\xFF\xDA");
     ASSERT_NE(first_scan, std::string::npos);
-    EXPECT_FALSE(read(b.substr(0, b.size() - 40), SIZE{natural.cx, natural.cy / 2}));
+    const auto library_takes = [](const std::string& bytes) {
+      DecodedPicture whole;
+      return plinovo_test::LibraryDecode(bytes, &whole);
+    };
+    const std::string last_scan_cut = b.substr(0, b.size() - 40);
+    EXPECT_EQ(read(last_scan_cut, SIZE{natural.cx, natural.cy / 2}), library_takes(last_scan_cut));
     if (form.name.find("progressive") != std::string::npos) {
-      EXPECT_FALSE(read(b.substr(0, first_scan + 40), SIZE{40, 30}));
+      const std::string first_scan_cut = b.substr(0, first_scan + 40);
+      EXPECT_EQ(read(first_scan_cut, SIZE{40, 30}), library_takes(first_scan_cut));
     }
     // The coded data changed at places through the file.
     for (size_t at = first_scan + 20; at + 2 < b.size(); at += b.size() / 23) {
