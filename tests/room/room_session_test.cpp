@@ -705,6 +705,52 @@ TEST_F(RoomSessionTest, ChatLinesHeldDuringALoginAreBoundedByTheirWork) {
   }
 }
 
+// Gift records that arrive while a login is applied wait under the same bound as the chat lines
+// held with them: a burst of others' gifts with the longest greeting keeps the held bytes within
+// the chat queue's share, the gifts the own user gave or was given all reach the room once the
+// login is whole, the member notice held among them stays, and the gifts dropped are told.
+TEST_F(RoomSessionTest, GiftRecordsHeldDuringALoginShareTheChatLinesBound) {
+  ASSERT_NO_FATAL_FAILURE(StartSlicedLogin(400));
+  constexpr int kGifts = 1000;
+  std::vector<uint32_t> own_serials;
+  for (int n = 0; n < kGifts; ++n) {
+    gep_msg_274 gift;
+    gift.prop.user_id = 30001;
+    gift.prop.target_id = 30002;
+    if (n % 100 == 7) (n % 200 == 7 ? gift.prop.user_id : gift.prop.target_id) = kOwnId;
+    gift.prop.prop_id = 501;
+    gift.prop.serial = static_cast<uint32_t>(n + 1);
+    gift.prop.count = 1;
+    gift.prop.send_nick.assign(64, u'n');
+    gift.prop.message.assign(2048, u'g');
+    if (n % 100 == 7) own_serials.push_back(gift.prop.serial);
+    Post(0x112, gift);
+    if (n == kGifts / 2) Post(0x114, MemberNotice(0, UserEntry(50000, u"新")));
+  }
+  // Each of them is taken before the next slice of the login.
+  size_t most = 0;
+  for (int i = 0; i < kGifts + 1; ++i) {
+    harness_.RunUntilIdle(1);
+    most = std::max(most, room_->HeldChatBytes().queued);
+  }
+  ASSERT_TRUE(room_->login_in_progress());
+  EXPECT_LE(most, ChatFloodBound::kQueued);
+  EXPECT_GT(most, ChatFloodBound::kQueued / 2) << "the burst filled the bound";
+  EXPECT_LE(room_->held_during_login(), ChatQueue::kCapacity + own_serials.size() + 1);
+  harness_.RunUntilIdle();
+  EXPECT_FALSE(room_->login_in_progress());
+  const size_t dropped = room_->chat_queue().total_dropped();
+  EXPECT_GT(dropped, static_cast<size_t>(kGifts / 2));
+  EXPECT_NE(room_->FindUserById(50000), nullptr);
+  for (uint32_t serial : own_serials)
+    EXPECT_EQ(room_->m_recentSerials.count(serial), 1u) << "the own user's gift " << serial;
+  EXPECT_EQ(room_->m_recentSerials.size() + dropped, static_cast<size_t>(kGifts))
+      << "every gift taken or told as dropped";
+  for (int tick = 0; tick < 1000 && !room_->chat_queue().empty(); ++tick) harness_.Advance(10);
+  harness_.Advance(10);
+  EXPECT_NE(View(kChatView1).Find(u"礼物消息过多，已略过"), -1);
+}
+
 // A connection replaced while its login answer is being applied drops the rest of the answer
 // and the records held behind it (freed: run under ASan).
 TEST_F(RoomSessionTest, ReplacedSessionDropsALoginAnswerInProgress) {
