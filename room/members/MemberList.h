@@ -54,6 +54,15 @@ class MemberList {
   void ForgetShown(int64_t id) const { m_shown.erase(id); }
   // Items kept for rows of a list that reads records.
   size_t ShownItems() const { return m_shown.size(); }
+  // Lists the members of `source` whose keys `keep` takes, in its order and under it, as keys
+  // only (nothing is made of them). REQUIRES: the list reads records, those of `source`'s
+  // members. Members ticked before keep their ticks; the items of rows are made again.
+  void ListKeysOf(const MemberList& source,
+                  const std::function<bool(const MemberOrderKey& key)>& keep);
+  // The record of the member at a set position, or of an id, in a list that reads records; null
+  // in a list that keeps items and for a member whose record is gone.
+  const RoomUser* RecordAt(int position) const;
+  const RoomUser* Record(int64_t id) const;
 
   // Replaces the row with the same id text (exact comparison) by a copy of `item` with its
   // pictures cleared. The filter is applied again.
@@ -85,7 +94,13 @@ class MemberList {
 
   int MemberCount() const { return static_cast<int>(m_items.size()); }
   int RowCount() const;
+  // Ticks (lists with check marks): a list that keeps items keeps them on its items, one that
+  // reads records keeps the ids ticked (its members' only), which the items made for rows show.
   int CheckedCount() const;
+  bool Checked(int position) const;
+  void SetChecked(int position, bool checked);
+  // Ticks the member at each set position for which `ticked` is true, unticks the others.
+  void SetCheckedWhere(const std::function<bool(int position)>& ticked);
   // The item at a set position, or null at or past the end. A list that reads records builds it
   // (valid until TrimShown or a change of that member).
   const MemberItem* GetItemAt(int position) const;
@@ -131,4 +146,8 @@ class MemberList {
   Records m_records;
   // Items built for rows of a list that reads records, by id.
   mutable std::unordered_map<int64_t, std::unique_ptr<MemberItem>> m_shown;
+  // The ids ticked in a list that reads records, sorted.
+  std::vector<int64_t> m_ticked;
+  bool Ticked(int64_t id) const;
+  void Untick(int64_t id);
 };
