@@ -579,6 +579,7 @@ class CChatRoomWnd : public CWnd {
   void StopMikeOfLeaving(const RoomUser& user);
   // Hands the open lucky picker the members of its group as the room now has them.
   void RefreshPickerCandidates();
+  // Hands the shown group gift dialog the members as the panel now lists them.
   void RefreshGroupGiftMembers();
   afx_msg LRESULT OnRoomClosedByServer(WPARAM, LPARAM);
   void OnMarqueeTimer();
