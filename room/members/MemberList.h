@@ -3,11 +3,12 @@
 // The row count is always derived from the content.
 //
 // A list keeps its items (a dialog's own list), or reads its members' records from elsewhere
-// (ReadRecords: the room's member panel, whose members the room lists already). A list that reads
-// records keeps one order key a member and builds items only for the members asked for (the rows
-// shown), keeping those until TrimShown; an item asked for after its member's record went shows
-// only the id. Such a list finds a member by a pass over its keys (no index of its own) and keeps
-// no ticks.
+// (ReadRecords: the room's member panel, whose members the room lists already, and the room's
+// dialogs that follow the panel's list with ListKeysOf). A list that reads records keeps one
+// order key a member and builds items only for the members asked for (the rows shown), keeping
+// those until TrimShown; an item asked for after its member's record went shows only the id.
+// Such a list finds a member by a pass over its keys (no index of its own) and keeps its ticks
+// as a sorted list of the ids ticked.
 //
 // Ordered by the CompareMembers given at construction or by Reorder; an insert or removal costs a
 // binary search plus the shift of a vector of small slots (the items themselves never move, so a
