@@ -420,6 +420,7 @@ TEST_F(GroupGiftTest, MemberPanelButtonShowsTheMembersAndEachTicksByItself) {
 // through its own controls (a quick selection's mark, a row's tick box) grows the process by a
 // few megabytes, not an item a member. A ticked member who leaves while it is open drops out of
 // the count, and neither he nor one who leaves while his request waits in the queue is sent to.
+// The lucky picker over the same room reads the records as well.
 TEST_F(GroupGiftTest, ARoomOfAHundredThousandMembersOpensItWithinAFewMegabytes) {
   ASSERT_NO_FATAL_FAILURE(Connect());
   f_.host_.ShowWindow(SW_SHOW);
@@ -505,6 +506,17 @@ TEST_F(GroupGiftTest, ARoomOfAHundredThousandMembersOpensItWithinAFewMegabytes) 
     EXPECT_NE(g.prop.target_id, waiting);
     EXPECT_NE(g.prop.target_id, kOwnId);
   }
+
+  // The lucky picker given everyone of the room costs as little, and its winner's line is made
+  // of the room's record.
+  plinovo_test::ResetPeakResident();
+  const long picker_before = plinovo_test::ResidentKb();
+  room().m_checkWnd.SetCandidatesFrom(room().m_memberWnd.m_content, 0);
+  EXPECT_EQ(room().m_checkWnd.CandidateCount(), listed - 2);
+  EXPECT_LT(plinovo_test::PeakResidentKb() - picker_before, 4 * 1024);
+  const int last = room().m_checkWnd.CandidateCount() - 1;
+  EXPECT_EQ(room().m_checkWnd.Candidate(last).nick,
+            room().FindUserById(ParseId64(room().m_checkWnd.Candidate(last).idText))->nick);
 }
 
 TEST_F(GroupGiftTest, PacesSeventyFiveRequestsOnTheTimerAndRefusesASecondSend) {
