@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tests/decoder_watch.h"
+#include "tests/resident_memory.h"
 
 namespace plinovo_test {
 
@@ -441,25 +442,9 @@ struct RefusalCost {
   double cpu_ms = 0;
 };
 
-inline long PeakResidentKb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-  return -1;
-}
-
-inline long ResidentKb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  return -1;
-}
-
 template <typename F>
 RefusalCost MeasureRefusal(F refuse) {
-  std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from the present size
+  ResetPeakResident();
   const long before = ResidentKb();
   const DecoderActivity decoders = DecoderActivityOnThisThread();
   timespec a{}, b{};

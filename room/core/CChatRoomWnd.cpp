@@ -55,6 +55,9 @@ CChatRoomWnd::~CChatRoomWnd() {
   DestroyMikes();
   // The panel is destroyed after the member list it reads: it is emptied and reads no more.
   m_memberWnd.m_content.ReadRecords(nullptr);
+  // So are the dialogs that list the room's members.
+  m_groupGiftDlg.SetMembers({}, CString());
+  m_checkWnd.SetCandidates(std::vector<MemberItem>{}, 0);
   // A session still here (the window was never created or destroyed) is closed by its own
   // destructor, so nothing outlives the room.
 }

@@ -127,6 +127,7 @@ constexpr UINT kHoverTickMs = 500;
 constexpr UINT WM_SESSION_CHAT = WM_SESSION_BASE + 0x110;
 constexpr UINT WM_SESSION_CHAT_ANSWER = WM_SESSION_BASE + 0x111;
 constexpr UINT WM_SESSION_GIFT = WM_SESSION_BASE + 0x112;
+constexpr UINT WM_SESSION_KEYED = WM_SESSION_BASE + 0x128;
 
 // The room's nine HTML views, by member index.
 enum RoomHtmlView : int {
@@ -386,8 +387,9 @@ class CChatRoomWnd : public CWnd {
   // the own user.
   void ShowDroppedLines(const ChatQueue::Dropped& dropped);
   void StartChatQueueTimer();
-  // Logs, at most once a second, that the full queue drops its oldest lines.
-  void NoteQueueFull();
+  // Logs, at most once a second, that a full backlog (the chat queue, or the records held
+  // during a login) drops its oldest lines.
+  void NoteQueueFull(const ChatBacklog& backlog);
   // Timer 209: releases the lines that have fallen due since the last tick (one per period,
   // the missed ticks' lines too, within m_chatCatchUpBudget, the rest stay due); stops on the
   // first tick that finds none, and then reports the lines dropped during the backlog once.
@@ -477,15 +479,15 @@ class CChatRoomWnd : public CWnd {
   size_t m_loginFinishStep = 0;  // the next of FinishRoomLogin's steps
   int64_t m_loginGmt = 0;
   WPARAM m_loginGeneration = 0;
-  std::deque<ChatQueue::Entry> m_heldDuringLogin;
-  size_t m_heldLines = 0;  // the chat lines among them
-  size_t m_heldWork = 0;   // ... and their work
-  size_t m_heldBytes = 0;  // ... and their records' bytes
-  // Holds a record while the login is applied; past the chat queue's bounds (lines, work,
-  // bytes) the oldest held
-  // chat line of another user goes, or when only kept lines are held the oldest of them.
+  // Held under the chat queue's bound and rule: chat lines, gift and luck records (the own
+  // user's gifts and luck pinned); every other record pinned, in its place.
+  ChatBacklog m_heldDuringLogin;
+  // Holds a record while the login is applied; what the bound drops is told with the chat
+  // queue's notices.
   void HoldDuringLogin(ChatQueue::Entry entry);
-  static bool IsHeldChatLine(const ChatQueue::Entry& entry);
+  // The entry a record arriving during a login is held as: its lane, work and bytes when it
+  // only makes lines for a view (a chat line, a gift or luck record), pinned otherwise.
+  ChatQueue::Entry HeldEntry(UINT message, SessionRecordPtr record, LPARAM session) const;
   std::chrono::microseconds m_loginSliceBudget{4000};
   size_t m_loginSlices = 0;  // slices of the last login answer, for tests and benchmarks
   bool login_in_progress() const { return m_loginAnswer != nullptr; }
@@ -577,6 +579,8 @@ class CChatRoomWnd : public CWnd {
   void StopMikeOfLeaving(const RoomUser& user);
   // Hands the open lucky picker the members of its group as the room now has them.
   void RefreshPickerCandidates();
+  // Hands the shown group gift dialog the members as the panel now lists them.
+  void RefreshGroupGiftMembers();
   afx_msg LRESULT OnRoomClosedByServer(WPARAM, LPARAM);
   void OnMarqueeTimer();
   void OnHoverTimer();

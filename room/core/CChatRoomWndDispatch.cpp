@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <initializer_list>
 #include <string_view>
 #include <utility>
 
@@ -11,6 +12,7 @@
 #include "platform/base/tick_clock.h"
 #include "platform/wnd/message_loop.h"
 #include "room/core/CChatRoomWnd.h"
+#include "room/core/KeyedFields.h"
 #include "shell/CTextConfig.h"
 
 namespace {
@@ -153,65 +155,73 @@ void CChatRoomWnd::OnSessionMessage(UINT message, WPARAM wparam, LPARAM lparam) 
   // Taken from the queue: the connection's bound on posted lines no longer counts it.
   KyComSession::NoteTaken(*record);
   if (!IsCurrentSessionRecord(lparam, *record)) return;  // a replaced or closed connection
-  if (!WaitsInChatQueue(message, *record)) {
-    // Gift records share the chat lines' bound: those it dropped are told as the queue's are.
-    if (message == WM_SESSION_GIFT && TakeRefusedLines()) StartChatQueueTimer();
-    if (m_loginAnswer) {
-      HoldDuringLogin({message, std::move(record), lparam, true});
-      return;
-    }
+  const bool chat_line = WaitsInChatQueue(message, *record);
+  // Gift records share the chat lines' bound: those it dropped are told as the queue's are.
+  if (!chat_line && message == WM_SESSION_GIFT && TakeRefusedLines()) StartChatQueueTimer();
+  if (chat_line) TakeRefusedLines();
+  if (m_loginAnswer) {
+    HoldDuringLogin(HeldEntry(message, std::move(record), lparam));
+    return;
+  }
+  if (!chat_line) {
     DispatchSessionMessage(message, record.release(), lparam);
     return;
   }
-  TakeRefusedLines();
-  ChatQueue::Entry entry = ChatQueueEntry(message, std::move(record), lparam);
-  if (m_loginAnswer) {
-    HoldDuringLogin(std::move(entry));
-    return;
-  }
-  if (m_chatQueue.Push(std::move(entry))) NoteQueueFull();
+  if (m_chatQueue.Push(ChatQueueEntry(message, std::move(record), lparam)))
+    NoteQueueFull(m_chatQueue);
   StartChatQueueTimer();
 }
 
-void CChatRoomWnd::NoteQueueFull() {
+void CChatRoomWnd::NoteQueueFull(const ChatBacklog& backlog) {
   const DWORD now = GetTickCount();
   if (m_lastDropLogTick != 0 && now - m_lastDropLogTick < 1000) return;
   m_lastDropLogTick = now;
   std::fprintf(stderr,
-               "room: chat queue full (%zu lines, %zu characters of work), dropping the "
-               "oldest lines\n",
-               m_chatQueue.size(), m_chatQueue.work());
+               "room: %s full (%zu lines, %zu characters of work), dropping the oldest lines\n",
+               &backlog == &m_chatQueue ? "chat queue" : "records held during the login",
+               backlog.size(), backlog.work());
 }
 
-bool CChatRoomWnd::IsHeldChatLine(const ChatQueue::Entry& entry) {
-  return entry.record && WaitsInChatQueue(entry.message, *entry.record);
+ChatQueue::Entry CChatRoomWnd::HeldEntry(UINT message, SessionRecordPtr record,
+                                         LPARAM session) const {
+  if (WaitsInChatQueue(message, *record))
+    return ChatQueueEntry(message, std::move(record), session);
+  ChatQueue::Entry entry{message, nullptr, session};
+  entry.pinned = true;  // what changes the room's state is never dropped
+  const int64_t own = m_pOwnUser != nullptr ? OwnId() : 0;
+  const auto own_among = [own](std::initializer_list<int64_t> ids) {
+    return own != 0 && std::find(ids.begin(), ids.end(), own) != ids.end();
+  };
+  if (message == WM_SESSION_GIFT) {
+    if (const gep_msg_274* gift = record->Payload<gep_msg_274>()) {
+      // The own user's gifts, given or received, count in his statistics and charges.
+      entry.pinned = own_among({gift->prop.user_id, gift->prop.target_id});
+      entry.lane = ChatLane::kGift;
+      entry.work = ChatQueue::WorkOf(gift->prop.message.size() + gift->prop.send_nick.size(), 0);
+      entry.bytes = GiftRecordBytes(*record);
+    }
+  } else if (message == WM_SESSION_KEYED) {
+    const gep_msg_296* keyed = record->Payload<gep_msg_296>();
+    if (keyed != nullptr && keyed->key == u"luck") {
+      // The own user's luck also goes to the luck strip.
+      const KeyedFields fields{CString(keyed->value.c_str())};
+      entry.pinned =
+          own_among({fields.Number(u"uid"), fields.Number(u"realuid"), fields.Number(u"dstuid")});
+      entry.lane = ChatLane::kLuck;
+      entry.work = ChatQueue::WorkOf(keyed->value.size(), 0);
+      entry.bytes = KeyedRecordBytes(*record);
+    }
+  }
+  entry.record = std::move(record);
+  return entry;
 }
 
 void CChatRoomWnd::HoldDuringLogin(ChatQueue::Entry entry) {
-  const bool chat_line = IsHeldChatLine(entry);
-  if (chat_line) {
-    ++m_heldLines;
-    m_heldWork += entry.work;
-    m_heldBytes += entry.bytes;
-  }
-  m_heldDuringLogin.push_back(std::move(entry));
-  // The chat lines held are bound as the chat queue is, kept lines too (a flood of whispers to
-  // the own user during a long login would otherwise wait whole), and dropped as it drops
-  // them: others' lines first, the oldest first. Other records are never dropped.
-  while (chat_line && (m_heldLines > ChatQueue::kCapacity || m_heldWork > ChatQueue::kMaxWork ||
-                       m_heldBytes > ChatQueue::kMaxBytes)) {
-    auto victim =
-        std::find_if(m_heldDuringLogin.begin(), m_heldDuringLogin.end(),
-                     [](const ChatQueue::Entry& e) { return !e.keep && IsHeldChatLine(e); });
-    if (victim == m_heldDuringLogin.end())
-      victim = std::find_if(m_heldDuringLogin.begin(), m_heldDuringLogin.end(), IsHeldChatLine);
-    if (victim == m_heldDuringLogin.end()) break;
-    --m_heldLines;
-    m_heldWork -= victim->work;
-    m_heldBytes -= victim->bytes;
-    m_chatQueue.CountDropped(*victim);
-    m_heldDuringLogin.erase(victim);
-  }
+  // The records held are bound as the chat queue is, kept lines too (a flood of whispers to the
+  // own user during a long login would otherwise wait whole), and dropped as it drops them:
+  // others' lines first, the oldest first.
+  if (m_heldDuringLogin.Push(std::move(entry))) NoteQueueFull(m_heldDuringLogin);
+  m_chatQueue.CountDropped(m_heldDuringLogin.TakeDropped());
 }
 
 void CChatRoomWnd::DispatchSessionMessage(UINT message, SessionMessageRecord* raw, LPARAM session) {
@@ -265,7 +275,7 @@ bool CChatRoomWnd::TakeRefusedLines() {
 ChatFloodBytes CChatRoomWnd::HeldChatBytes() const {
   ChatFloodBytes bytes;
   bytes.posted = m_pSession ? m_pSession->posted_bytes() : 0;
-  bytes.queued = m_chatQueue.bytes() + m_heldBytes;
+  bytes.queued = m_chatQueue.bytes() + m_heldDuringLogin.bytes();
   for (int view : kLineViews) {
     bytes.views += m_html[view].LinesBytes(0);
     bytes.pictures += m_html[view].ImageBytes();

@@ -163,6 +163,7 @@ void CChatRoomWnd::FlushMemberChanges() {
   MemberBatch lent{batch.data(), batch.size()};
   m_memberWnd.SendMessage(WM_MEMBER_UPDATE, MEMBER_OP_BATCH, reinterpret_cast<LPARAM>(&lent));
   RefreshPickerCandidates();
+  RefreshGroupGiftMembers();
 }
 
 // ---- Notice 0x114 -----------------------------------------------------------------------------
@@ -278,12 +279,16 @@ void CChatRoomWnd::RefreshPickerCandidates() {
   // The picker's list follows the room while its pane is open, so a draw never lands on a user
   // who has left. A running draw keeps its list when nobody of its group is left.
   if (m_pickerOpen == 0 || !m_memberWnd.HasWindow()) return;
-  std::vector<RoomUser> users;
-  m_memberWnd.InsertUser(m_checkWnd.Group(), users);
-  if (users.empty() && m_checkWnd.IsRunning()) return;
-  std::vector<MemberItem> candidates(users.size());
-  for (size_t i = 0; i < users.size(); ++i) m_memberWnd.FillMemberItem(users[i], candidates[i]);
-  m_checkWnd.SetCandidates(candidates, m_checkWnd.Group());
+  const int group = m_checkWnd.Group();
+  if (m_checkWnd.IsRunning() && !m_memberWnd.m_content.AnyInGroup(group)) return;
+  m_checkWnd.SetCandidatesFrom(m_memberWnd.m_content, group);
+}
+
+void CChatRoomWnd::RefreshGroupGiftMembers() {
+  // The open dialog follows the room, so its count and total leave out who has left; a hidden
+  // one reads the panel again when it is shown.
+  if (!m_groupGiftDlg.HasWindow() || !m_groupGiftDlg.IsWindowVisible()) return;
+  m_groupGiftDlg.FollowMembers(m_memberWnd.m_content.members);
 }
 
 void CChatRoomWnd::StopMikeOfLeaving(const RoomUser& user) {

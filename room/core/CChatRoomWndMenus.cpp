@@ -734,8 +734,7 @@ void CChatRoomWnd::OnLuckyPicker() {
   RoomMenu root;
   HMENU menu = root.Sub(kPickerSubMenu);
   if (menu == nullptr) return;
-  if (m_pickerGroup > 0)
-    CheckMenuItem(menu, static_cast<UINT>(m_pickerGroup), 1);
+  if (m_pickerGroup > 0) CheckMenuItem(menu, static_cast<UINT>(m_pickerGroup), 1);
   const UINT choice = TrackUnderToolButton(menu, m_hWnd, m_toolBar, CToolBarWnd::kLuckyId);
   if (choice == 0) return;
   if (static_cast<int>(choice) == m_pickerGroup) {
@@ -763,12 +762,8 @@ void CChatRoomWnd::OnLuckyPicker() {
       return;
   }
   m_pickerGroup = static_cast<int>(choice);
-  std::vector<RoomUser> users;
-  m_memberWnd.InsertUser(group, users);
   // An empty group reaches the picker too, which then says that the group has nobody.
-  std::vector<MemberItem> candidates(users.size());
-  for (size_t i = 0; i < users.size(); ++i) m_memberWnd.FillMemberItem(users[i], candidates[i]);
-  m_checkWnd.SetCandidates(candidates, group);
+  m_checkWnd.SetCandidatesFrom(m_memberWnd.m_content, group);
   m_fontBarOpen = 0;
   m_pickerOpen = 1;
   PostMessage(WM_SIZE, 0, 0);
@@ -899,8 +894,9 @@ CString CChatRoomWnd::BuildUserLinkHtml(const RoomUser* user, const CString& col
   // Link values lose white space and controls and have no quote, "<", ">" or bare "&" left, so
   // the nick can neither leave the attribute nor add a field to the link.
   const CString nick_text = HtmlEscape(user->nick);
-  const CString link = FormatChecked(u"?userid=%s&nick=%s&level=%d&",
-                                     {HtmlLinkValue(user->idText), HtmlLinkValue(user->nick), code});
+  const CString link =
+      FormatChecked(u"?userid=%s&nick=%s&level=%d&",
+                    {HtmlLinkValue(user->idText), HtmlLinkValue(user->nick), code});
   return BuildSealImageHtml(user->seal) + icon + u"<font style=\"font-size:13px\" color=\"" +
          HtmlEscapeAttribute(colour) + u"\"><a href=\"" + link + u"\" class=\"" +
          HtmlEscapeAttribute(cls) + u"\">" + nick_text + u"(" + HtmlEscape(user->idText) +
@@ -913,6 +909,6 @@ CString CChatRoomWnd::BuildSealImageHtml(int seal) const {
   if (FileExists(local)) return u"<img src=\"file://" + HtmlEscapeAttribute(local) + u"\">";
   const CString base = m_pLobbySettings ? m_pLobbySettings->GetUrl(u"signdown") : CString();
   if (base.IsEmpty()) return CString();
-  return u"<img src=\"" + HtmlEscapeAttribute(JoinAddress(base, FormatChecked(u"%d_a.png", {seal}))) +
-         u"\">";
+  return u"<img src=\"" +
+         HtmlEscapeAttribute(JoinAddress(base, FormatChecked(u"%d_a.png", {seal}))) + u"\">";
 }

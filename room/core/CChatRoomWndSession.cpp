@@ -412,12 +412,10 @@ LRESULT CChatRoomWnd::OnLoginSlice(WPARAM generation, LPARAM) {
   ReleaseLoginAnswer(std::move(m_loginAnswer));
   // What arrived meanwhile, in its order; a second login answer among it starts its own slices
   // and holds the rest again.
-  std::deque<ChatQueue::Entry> held = std::move(m_heldDuringLogin);
-  m_heldDuringLogin.clear();
-  m_heldLines = m_heldWork = m_heldBytes = 0;
+  ChatBacklog held = std::move(m_heldDuringLogin);
+  m_heldDuringLogin.Clear();
   while (!held.empty()) {
-    ChatQueue::Entry entry = std::move(held.front());
-    held.pop_front();
+    ChatQueue::Entry entry = held.Pop();
     if (m_loginAnswer) {
       HoldDuringLogin(std::move(entry));
       continue;
@@ -437,8 +435,7 @@ void CChatRoomWnd::PostNextLoginSlice(WPARAM generation) {
 void CChatRoomWnd::DropLoginInProgress() {
   ReleaseLoginAnswer(std::move(m_loginAnswer));
   m_holdLoginAnswer = false;
-  m_heldDuringLogin.clear();
-  m_heldLines = m_heldWork = m_heldBytes = 0;
+  m_heldDuringLogin.Clear();
   ++m_loginGeneration;
 }
 

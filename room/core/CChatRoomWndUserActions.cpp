@@ -58,8 +58,8 @@ void CChatRoomWnd::ShowToolTextDlgForUser(int64_t id) {
 
 void CChatRoomWnd::ShowGroupGiftDlg() {
   if (!m_groupGiftDlg.HasWindow()) return;
-  m_groupGiftDlg.SetMembers(m_memberWnd.m_content.Group(0),
-                            m_pOwnUser != nullptr ? m_pOwnUser->idText : CString());
+  m_groupGiftDlg.ReadMembers(m_memberWnd.m_content.Records(), m_memberWnd.m_content.members,
+                             m_pOwnUser != nullptr ? m_pOwnUser->idText : CString());
   ShowWithSize(m_groupGiftDlg);
 }
 

@@ -197,7 +197,7 @@ void CChatRoomWnd::PaceViewLine(const CString& html, int place, LineKind kind) {
     return;
   }
   m_atOnceLines = 0;
-  if (m_chatQueue.Push(std::move(entry))) NoteQueueFull();
+  if (m_chatQueue.Push(std::move(entry))) NoteQueueFull(m_chatQueue);
   StartChatQueueTimer();
 }
 

@@ -84,3 +84,11 @@ inline size_t GiftRecordBytes(const SessionMessageRecord& record) {
   const gep_msg_274* gift = record.Payload<gep_msg_274>();
   return sizeof record + (gift != nullptr ? GiftRecordBytes(*gift) : 0);
 }
+
+// The same for a posted keyed notification, the record included: its key and its text.
+inline size_t KeyedRecordBytes(const SessionMessageRecord& record) {
+  const gep_msg_296* keyed = record.Payload<gep_msg_296>();
+  return sizeof record +
+         (keyed != nullptr ? sizeof *keyed + ChatTextBytes(keyed->key) + ChatTextBytes(keyed->value)
+                           : 0);
+}

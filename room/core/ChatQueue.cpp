@@ -11,57 +11,74 @@ ChatLane ChatLaneOf(uint32_t kind) {
   return kind < std::size(kLanes) ? kLanes[kind] : ChatLane::kPublic;
 }
 
-size_t ChatQueue::Dropped::total() const {
+size_t ChatBacklog::Dropped::total() const {
   size_t sum = 0;
   for (size_t lane = 0; lane < kChatLaneCount; ++lane) sum += others[lane] + toOwnUser[lane];
   return sum;
 }
 
-bool ChatQueue::Push(Entry entry) {
+bool ChatBacklog::Push(Entry entry) {
+  entry.order = next_order_++;
+  if (entry.pinned) {
+    pinned_.push_back(std::move(entry));
+    return false;
+  }
   // One line alone is never more than the whole budget: it waits by itself.
   entry.work = std::min(entry.work, kMaxWork);
   bool dropped = false;
-  while (!entries_.empty() && (entries_.size() >= kCapacity || work_ + entry.work > kMaxWork ||
-                               bytes_ + entry.bytes > kMaxBytes)) {
-    auto victim = entries_.begin();
-    while (victim != entries_.end() && victim->keep) ++victim;
-    if (victim == entries_.end()) {
+  while (!lines_.empty() && (lines_.size() >= kCapacity || work_ + entry.work > kMaxWork ||
+                             bytes_ + entry.bytes > kMaxBytes)) {
+    auto victim = lines_.begin();
+    while (victim != lines_.end() && victim->keep) ++victim;
+    if (victim == lines_.end()) {
       // Only kept lines wait: another's line does not push one of them out.
       if (!entry.keep) {
         CountDropped(entry);
         return true;  // frees the record
       }
-      victim = entries_.begin();
+      victim = lines_.begin();
     }
     work_ -= victim->work;
     bytes_ -= victim->bytes;
     CountDropped(*victim);
-    entries_.erase(victim);  // frees that line's record
+    lines_.erase(victim);  // frees that line's record
     dropped = true;
   }
   work_ += entry.work;
   bytes_ += entry.bytes;
-  entries_.push_back(std::move(entry));
+  lines_.push_back(std::move(entry));
   return dropped;
 }
 
-void ChatQueue::CountDropped(const Entry& entry) {
+void ChatBacklog::CountDropped(const Entry& entry) {
   const size_t lane = static_cast<size_t>(entry.lane);
   ++(entry.toOwnUser ? dropped_.toOwnUser : dropped_.others)[lane];
   ++total_dropped_;
 }
 
-void ChatQueue::CountDropped(ChatLane lane, bool toOwnUser, size_t count) {
+void ChatBacklog::CountDropped(ChatLane lane, bool toOwnUser, size_t count) {
   (toOwnUser ? dropped_.toOwnUser : dropped_.others)[static_cast<size_t>(lane)] += count;
   total_dropped_ += count;
 }
 
-ChatQueue::Entry ChatQueue::Pop() {
-  Entry front = std::move(entries_.front());
-  entries_.pop_front();
-  work_ -= front.work;
-  bytes_ -= front.bytes;
-  ++released_;
+void ChatBacklog::CountDropped(const Dropped& dropped) {
+  for (size_t lane = 0; lane < kChatLaneCount; ++lane) {
+    dropped_.others[lane] += dropped.others[lane];
+    dropped_.toOwnUser[lane] += dropped.toOwnUser[lane];
+  }
+  total_dropped_ += dropped.total();
+}
+
+ChatBacklog::Entry ChatBacklog::Pop() {
+  const bool line =
+      pinned_.empty() || (!lines_.empty() && lines_.front().order < pinned_.front().order);
+  std::deque<Entry>& from = line ? lines_ : pinned_;
+  Entry front = std::move(from.front());
+  from.pop_front();
+  if (line) {
+    work_ -= front.work;
+    bytes_ -= front.bytes;
+  }
   return front;
 }
 
@@ -85,4 +102,4 @@ size_t ChatQueue::DueLines(uint64_t now) {
   return static_cast<size_t>(kMaxDebt);
 }
 
-ChatQueue::Dropped ChatQueue::TakeDropped() { return std::exchange(dropped_, Dropped{}); }
+ChatBacklog::Dropped ChatBacklog::TakeDropped() { return std::exchange(dropped_, Dropped{}); }

@@ -71,14 +71,19 @@ constexpr size_t kChatKindLaneCount = 6;
 // The lane of chat kind `kind`. REQUIRES: kind <= 6.
 ChatLane ChatLaneOf(uint32_t kind);
 
-class ChatQueue {
+// ChatBacklog: the lines waiting, under the bound described above (kCapacity lines, kMaxWork of
+// work, kMaxBytes of records) and the rule that drops the oldest lines that are not kept to stay
+// within it, each drop counted by lane. The chat queue is one; the records a room holds while
+// its login is applied are another, so both decide by the one rule. A backlog may also hold
+// pinned entries: records outside the bound (what changes the room's state, the own user's
+// gifts), never dropped and not counted, which keep their place among the lines. UI thread only.
+class ChatBacklog {
  public:
   // Fifty periods of the pace (0.5 s at the 10 ms tick).
   static constexpr size_t kCapacity = 50;
   // Work is counted in characters of text; a face costs as much as kFaceWork characters (a
   // picture looked up, asked for and laid out).
   static constexpr size_t kFaceWork = 64;
-  static constexpr uint64_t kMaxDebt = 50;  // periods
   // The work credited per period: about 2-3 ms of parsing and layout on the window thread (a
   // 4,096-character line goes every other period at most).
   static constexpr size_t kWorkPerTick = 2048;
@@ -94,7 +99,7 @@ class ChatQueue {
 
   struct Entry {
     UINT message = 0;
-    SessionRecordPtr record;  // a chat record; null for a line made for a view
+    SessionRecordPtr record;  // a session record; null for a line made for a view
     LPARAM session = 0;
     bool keep = false;  // the own user's line or one addressed to him
     size_t work = 0;    // WorkOf the line
@@ -105,6 +110,9 @@ class ChatQueue {
     // a twin view past them). -1 for a chat record.
     CString html{};
     int view = -1;
+    // Outside the bound: never dropped, its work and bytes not counted.
+    bool pinned = false;
+    uint64_t order = 0;  // set by Push: entries leave in the order they came
   };
 
   // What a line made for a view holds while it waits.
@@ -119,23 +127,58 @@ class ChatQueue {
     size_t total() const;
   };
 
-  // Appends the line; past the capacity, the work or the bytes the oldest lines that are not kept
-  // are dropped first (see above). True when a line, this one or another, was dropped.
+  // Appends the entry; past the capacity, the work or the bytes the oldest lines that are not
+  // kept are dropped first (see above). True when a line, this one or another, was dropped.
   bool Push(Entry entry);
-  // The oldest line. REQUIRES: !empty().
+  // The oldest entry. REQUIRES: !empty().
   Entry Pop();
-  bool empty() const { return entries_.empty(); }
-  size_t size() const { return entries_.size(); }
-  // Frees every waiting line (not counted as dropped).
+  bool empty() const { return lines_.empty() && pinned_.empty(); }
+  // The entries waiting, pinned ones included.
+  size_t size() const { return lines_.size() + pinned_.size(); }
+  // Frees every waiting entry (not counted as dropped).
   void Clear() {
-    entries_.clear();
+    lines_.clear();
+    pinned_.clear();
     work_ = 0;
     bytes_ = 0;
   }
-  // The work waiting.
+  // The work of the lines waiting.
   size_t work() const { return work_; }
   // The bytes of the waiting lines' records.
   size_t bytes() const { return bytes_; }
+
+  // A line dropped before it reached the backlog counts as well.
+  void CountDropped(const Entry& entry);
+  // `count` lines of `lane` dropped before they reached the backlog (by the connection's bound
+  // on the lines posted to the room).
+  void CountDropped(ChatLane lane, bool toOwnUser, size_t count);
+  // The drops another backlog counted.
+  void CountDropped(const Dropped& dropped);
+  // The lines dropped since the last call, and resets the counts.
+  Dropped TakeDropped();
+  size_t dropped() const { return dropped_.total(); }
+  size_t total_dropped() const { return total_dropped_; }
+
+ private:
+  std::deque<Entry> lines_;   // in the bound
+  std::deque<Entry> pinned_;  // outside it
+  uint64_t next_order_ = 0;
+  size_t work_ = 0;
+  size_t bytes_ = 0;
+  Dropped dropped_;
+  size_t total_dropped_ = 0;
+};
+
+class ChatQueue : public ChatBacklog {
+ public:
+  static constexpr uint64_t kMaxDebt = 50;  // periods
+
+  // The oldest line. REQUIRES: !empty().
+  Entry Pop() {
+    ++released_;
+    return ChatBacklog::Pop();
+  }
+  size_t released() const { return released_; }
 
   // Pacing on the tick clock (milliseconds): the first line is due one `period` after `now`,
   // which is read no later than the timer that paces the queue was set. Work is credited by
@@ -166,23 +209,7 @@ class ChatQueue {
   // of the ticks that had no line to release.
   void ForgiveDebt(uint64_t now) { next_due_ = next_due_ > now ? next_due_ : now + 1; }
 
-  // A line dropped before it reached the queue (held while the room logs in) counts as well.
-  void CountDropped(const Entry& entry);
-  // `count` lines of `lane` dropped before they reached the queue (by the connection's bound
-  // on the lines posted to the room).
-  void CountDropped(ChatLane lane, bool toOwnUser, size_t count);
-  // The lines dropped since the last call, and resets the counts.
-  Dropped TakeDropped();
-  size_t dropped() const { return dropped_.total(); }
-  size_t total_dropped() const { return total_dropped_; }
-  size_t released() const { return released_; }
-
  private:
-  std::deque<Entry> entries_;
-  size_t work_ = 0;
-  size_t bytes_ = 0;
-  Dropped dropped_;
-  size_t total_dropped_ = 0;
   size_t released_ = 0;
   // Credits the work of the periods passed since the last credit, up to one period's.
   void CreditTo(uint64_t now);

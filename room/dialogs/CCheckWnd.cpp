@@ -84,10 +84,29 @@ void CCheckWnd::OnDestroy() {
   CWnd::OnDestroy();
 }
 
-void CCheckWnd::SetCandidates(const std::vector<MemberItem>& items, int group) {
+void CCheckWnd::SetCandidates(std::vector<MemberItem> items, int group) {
   if (group == -1) return;
   m_nGroup = group;
-  m_candidates = items;
+  m_candidates.ReadRecords({});
+  m_candidates.AddMembers(std::move(items), CString());
+  ShowGroup(group);
+}
+
+void CCheckWnd::SetCandidatesFrom(const MemberPanelContent& panel, int group) {
+  if (group == -1) return;
+  if (!panel.Records().find) {
+    SetCandidates(panel.Group(group), group);  // a panel that keeps its items
+    return;
+  }
+  m_nGroup = group;
+  if (!m_candidates.ReadsRecords()) m_candidates.ReadRecords(panel.Records());
+  m_candidates.ListKeysOf(panel.members, [group](const MemberOrderKey& key) {
+    return MemberPanelContent::InGroup(key, group);
+  });
+  ShowGroup(group);
+}
+
+void CCheckWnd::ShowGroup(int group) {
   if (m_running != 0) {
     // The chosen position stays; it may now lie past the end, which paints nothing.
     return;
@@ -95,7 +114,7 @@ void CCheckWnd::SetCandidates(const std::vector<MemberItem>& items, int group) {
   m_nChosen = -1;
   if (group >= 0 && group < static_cast<int>(std::size(kGroupTexts))) {
     const GroupTexts& texts = kGroupTexts[group];
-    CString text = LoadResString(items.empty() ? texts.none : texts.some);
+    CString text = LoadResString(m_candidates.MemberCount() == 0 ? texts.none : texts.some);
     if (group == 3) text.Format(text.GetString(), LoadResString(kTycoonName).GetString());
     m_strStatus = text;
   }
@@ -136,20 +155,20 @@ void CCheckWnd::OnTimer(UINT_PTR id) {
     Default();
     return;
   }
-  if (m_candidates.empty()) return;
-  std::uniform_int_distribution<int> pick(0, static_cast<int>(m_candidates.size()) - 1);
+  if (m_candidates.MemberCount() == 0) return;
+  std::uniform_int_distribution<int> pick(0, m_candidates.MemberCount() - 1);
   m_nChosen = pick(m_random);
-  LoadPoolBitmap(m_candidates[static_cast<size_t>(m_nChosen)].badgePicture, m_bmpBadge);
+  LoadPoolBitmap(Candidate(m_nChosen).badgePicture, m_bmpBadge);
   Invalidate(FALSE);
 }
 
 bool CCheckWnd::ChosenValid() const {
-  return m_nChosen >= 0 && m_nChosen < static_cast<int>(m_candidates.size());
+  return m_nChosen >= 0 && m_nChosen < m_candidates.MemberCount();
 }
 
 CString CCheckWnd::ResultLine() const {
   if (!ChosenValid()) return CString();
-  const MemberItem& item = m_candidates[static_cast<size_t>(m_nChosen)];
+  const MemberItem item = Candidate(m_nChosen);
   CString line;
   if (m_running != 0) {
     line.Format(u"%s  %s", item.nick.GetString(), item.idText.GetString());
@@ -170,7 +189,7 @@ void CCheckWnd::OnRButtonDown(UINT, CPoint point) {
   GetClientRect(&client);
   CWnd* room = Room();
   if (!ResultRect(client).PtInRect(point) || room == nullptr) return;
-  const MemberItem& item = m_candidates[static_cast<size_t>(m_nChosen)];
+  const MemberItem item = Candidate(m_nChosen);
   // The room's name-link menu needs the level as the chat's own name links carry it; the text
   // is the room's to free.
   CString link;
@@ -201,7 +220,7 @@ void CCheckWnd::OnPaint() {
   dc.SetTextColor(kRed);
   dc.TextOut(m_skinStatus.x, m_skinStatus.y, m_strStatus);
   if (ChosenValid()) {
-    const MemberItem& item = m_candidates[static_cast<size_t>(m_nChosen)];
+    const MemberItem item = Candidate(m_nChosen);
     if (m_bmpBadge.GetSafeHandle() != nullptr)
       DrawBitmapTransparent(&dc, kBadgeX, kBadgeY, kBadgeSize, kBadgeSize,
                             static_cast<HBITMAP>(m_bmpBadge.GetSafeHandle()), 0, 0, kSkinKeyColor);

@@ -4,11 +4,12 @@
 // right click on the winner's line asks the room for its user menu (WM_ROOM_BROADCAST_LINK
 // with a heap text the room frees).
 //
-// The candidates are copies: they keep their pictures alive through the member image cache's
-// shared references, whatever happens to the member panel. The draw uses one random generator
-// seeded once, so the winner does not follow from the moment the host stops. The parent is the
-// room window (CChatRoomWnd); the picker reads its own-mike flag when a draw starts. UI thread
-// only.
+// In a room the candidates are the member panel's keys of the group's members, read through
+// the room's records: the item of a candidate is made when it is shown (the winner's line), so
+// a group of any size costs a few bytes a member. Given as items (SetCandidates with a vector)
+// they are copies. The draw uses one random generator seeded once, so the winner does not
+// follow from the moment the host stops. The parent is the room window (CChatRoomWnd); the
+// picker reads its own-mike flag when a draw starts. UI thread only.
 #pragma once
 
 #include <random>
@@ -16,6 +17,8 @@
 
 #include "platform/wnd/CWnd.h"
 #include "room/members/MemberItem.h"
+#include "room/members/MemberList.h"
+#include "room/members/MemberPanelContent.h"
 #include "ui/ButtonSkin.h"
 #include "ui/CBitmapEx.h"
 #include "ui/CSkinButton.h"
@@ -35,13 +38,18 @@ class CCheckWnd : public CWnd {
 
   // Group -1 changes nothing; 0 all users, 1 VIP and above, 2 one-star hosts and above, 3
   // tycoons and above. While a draw runs only the candidates change.
-  void SetCandidates(const std::vector<MemberItem>& items, int group);
+  void SetCandidates(std::vector<MemberItem> items, int group);
+  // The same for the members of the panel's members page in the group, read through the
+  // panel's records.
+  void SetCandidatesFrom(const MemberPanelContent& panel, int group);
   bool IsRunning() const { return m_running != 0; }
 
   const CString& StatusText() const { return m_strStatus; }
   int ChosenPosition() const { return m_nChosen; }
   int Group() const { return m_nGroup; }
-  const std::vector<MemberItem>& Candidates() const { return m_candidates; }
+  int CandidateCount() const { return m_candidates.MemberCount(); }
+  // A copy of candidate `i` (a default item past the end).
+  MemberItem Candidate(int i) const { return m_candidates.ItemCopyAt(i); }
   // The text drawn after the winner's badge: "nick  id" while drawing, with "  -- level name"
   // once stopped; empty when no candidate is chosen.
   CString ResultLine() const;
@@ -61,6 +69,8 @@ class CCheckWnd : public CWnd {
 
  private:
   bool ChosenValid() const;
+  // The status text of the group, and a repaint; the chosen one is forgotten.
+  void ShowGroup(int group);
   // The room window this strip belongs to, or null when it has no window.
   CWnd* Room() const;
   bool OwnUserOnMike() const;
@@ -70,7 +80,7 @@ class CCheckWnd : public CWnd {
   int m_running = 0;
   int m_nChosen = -1;
   int m_nGroup = -1;
-  std::vector<MemberItem> m_candidates;
+  MemberList m_candidates;
   CSkinButton m_btnStart;
   ButtonSkin m_skinStatus;
   ButtonSkin m_skinButton;

@@ -5,6 +5,7 @@
 
 #include "client/CheckedFormat.h"
 #include "client/ResourceFolders.h"
+#include "client/UserId.h"
 #include "platform/base/path.h"
 #include "platform/ctl/PictureFileLoader.h"
 #include "room/core/CChatRoomWnd.h"
@@ -108,6 +109,7 @@ CGroupGiftDlg::CGroupGiftDlg()
   m_layout[kPicture].Set(275, 85, 0, 0, CString());
   m_strName = m_layout[kName].image[0];
   m_strPrice = m_layout[kPrice].image[0];
+  m_page.AttachList(&m_members);
 }
 
 CGroupGiftDlg::~CGroupGiftDlg() {
@@ -140,7 +142,7 @@ BOOL CGroupGiftDlg::OnInitDialog() {
   SetUpGiftCountBox(m_countCombo, arrow);
   LoadPoolBitmap(GetSkinImagePath(m_strSkinRoot, m_layout[kSelectionLabel].image[1]), m_bmpTick);
   m_pictures = std::make_unique<platform::ctl::PictureFileLoader>(m_hWnd, kPictureDecoded);
-  if (!m_members.empty()) m_page.AddMembers(m_members, m_ownId);
+  m_page.Refresh();
   if (!m_groups.empty()) SetGiftList(GiftGroups(m_groups));
   m_strCaption = u"群刷道具";
   PostMessage(WM_SIZE, 0, 0);
@@ -158,12 +160,36 @@ void CGroupGiftDlg::OnDestroy() {
 }
 
 void CGroupGiftDlg::SetMembers(std::vector<MemberItem> members, const CString& ownId) {
-  m_members = std::move(members);
   m_ownId = ownId;
-  if (m_page.m_hWnd == nullptr) return;
-  m_page.AddMembers(m_members, m_ownId);
+  m_members.ReadRecords({});
+  m_members.Reorder(CompareMembers::FromConfig());
+  m_members.AddMembers(std::move(members), m_ownId);
+  ShowMembers();
+}
+
+void CGroupGiftDlg::ReadMembers(const MemberList::Records& records, const MemberList& source,
+                                const CString& ownId) {
+  if (!records.find) {
+    SetMembers(source.Items(), ownId);  // a panel that keeps its items
+    return;
+  }
+  m_ownId = ownId;
+  m_members.ReadRecords(records);
+  FollowMembers(source);
+  ShowMembers();
+}
+
+void CGroupGiftDlg::FollowMembers(const MemberList& source) {
+  const int64_t own = ParseId64(m_ownId);
+  m_members.ListKeysOf(source, [own](const MemberOrderKey& key) { return key.id != own; });
+  m_page.Refresh();
+  RefreshDetails(CountText(), true);
+}
+
+void CGroupGiftDlg::ShowMembers() {
   ApplySelections();
-  m_page.PostMessage(WM_SIZE, 0, 0);
+  m_page.Refresh();
+  if (m_page.m_hWnd != nullptr) m_page.PostMessage(WM_SIZE, 0, 0);
 }
 
 void CGroupGiftDlg::SetGiftList(const GiftGroups& groups) {
@@ -220,9 +246,7 @@ CString CGroupGiftDlg::CountText() const {
   return text;
 }
 
-int CGroupGiftDlg::TickedCount() const {
-  return m_page.m_hWnd != nullptr ? m_page.GetCheckedCount() : 0;
-}
+int CGroupGiftDlg::TickedCount() const { return m_members.CheckedCount(); }
 
 void CGroupGiftDlg::RefreshDetails(const CString& countText, bool totalOnly) {
   const GiftItem* prop = SelectedProp();
@@ -240,7 +264,7 @@ void CGroupGiftDlg::RefreshDetails(const CString& countText, bool totalOnly) {
     m_strName.Format(u"名称：%s", prop->name);
     m_strPrice.Format(u"价格：%d", prop->price);
   }
-  const int64_t ticked = m_page.m_hWnd != nullptr ? m_page.GetCheckedCount() : 1;
+  const int64_t ticked = m_page.m_hWnd != nullptr ? m_members.CheckedCount() : 1;
   const int64_t count = std::max<int64_t>(0, GiftNumber64(countText));
   const int64_t price = std::max<int32_t>(0, prop->price);
   m_total = SaturatingProduct(SaturatingProduct(count, ticked), price);
@@ -296,25 +320,25 @@ void CGroupGiftDlg::ToggleSelection(Selection s) {
   if (m_hWnd != nullptr) Invalidate();
 }
 
+bool CGroupGiftDlg::TickedBySelections(int level, int managerRole) const {
+  if (m_selection[kAll] != 0) return true;
+  if (m_selection[kVip] != 0 && level >= 2) return true;
+  // Temporary managers (role 2) are not managers here.
+  if (m_selection[kManagers] != 0 && managerRole > 0 && managerRole != 2) return true;
+  return m_selection[kHosts] != 0 && level >= 5 && level <= 10;
+}
+
 void CGroupGiftDlg::ApplySelections() {
-  if (m_page.m_hWnd == nullptr) return;
-  std::vector<MemberItem> changed;
-  for (int i = 0; i < m_page.GetMemberCount(); ++i) {
-    const MemberItem* member = m_page.GetItemAt(i);
-    if (member == nullptr) break;
-    int ticked = 0;
-    if (m_selection[kVip] != 0 && member->level >= 2) ticked = 1;
-    // Temporary managers (role 2) are not managers here.
-    if (m_selection[kManagers] != 0 && member->managerRole > 0 && member->managerRole != 2)
-      ticked = 1;
-    if (m_selection[kHosts] != 0 && member->level >= 5 && member->level <= 10) ticked = 1;
-    if (m_selection[kAll] != 0) ticked = 1;
-    if (member->checked == ticked) continue;
-    changed.push_back(*member);
-    changed.back().checked = ticked;
-  }
-  for (const MemberItem& member : changed) m_page.Add(member);
-  m_page.Invalidate();
+  // A list that reads records is ticked from the records: no item is made for a member.
+  m_members.SetCheckedWhere([this](int at) {
+    if (m_members.ReadsRecords()) {
+      const RoomUser* user = m_members.RecordAt(at);
+      return user != nullptr && TickedBySelections(user->level, user->adminRole);
+    }
+    const MemberItem* member = m_members.GetItemAt(at);
+    return member != nullptr && TickedBySelections(member->level, member->managerRole);
+  });
+  if (m_page.m_hWnd != nullptr) m_page.Invalidate();
 }
 
 void CGroupGiftDlg::OnLButtonDown(UINT flags, CPoint point) {
@@ -345,11 +369,20 @@ void CGroupGiftDlg::OnSend() {
   const int32_t prop_number = GiftNumber32(CString(prop->propid));
   const int64_t price = std::max<int32_t>(0, prop->price);
   std::vector<int64_t> targets;
-  for (int i = 0; i < m_page.GetMemberCount(); ++i) {
-    const MemberItem* member = m_page.GetItemAt(i);
-    if (member == nullptr || member->checked == 0 || member->idText == m_ownId) continue;
-    const int64_t id = GiftNumber64(member->idText);
-    if (id > 0) targets.push_back(id);
+  const int64_t own = ParseId64(m_ownId);
+  for (int i = 0; i < m_members.MemberCount(); ++i) {
+    if (!m_members.Checked(i)) continue;
+    int64_t id = 0;
+    if (m_members.ReadsRecords()) {
+      // A member who left since the list last followed the room is not sent to.
+      if (m_members.RecordAt(i) == nullptr) continue;
+      id = m_members.KeyAt(i)->id;
+    } else {
+      const MemberItem* member = m_members.GetItemAt(i);
+      if (member == nullptr || member->idText == m_ownId) continue;
+      id = GiftNumber64(member->idText);
+    }
+    if (id > 0 && id != own) targets.push_back(id);
   }
   const int64_t total =
       SaturatingProduct(SaturatingProduct(count, price), static_cast<int64_t>(targets.size()));
@@ -377,10 +410,13 @@ void CGroupGiftDlg::OnSend() {
 bool CGroupGiftDlg::SendQueued(size_t most) {
   CChatRoomWnd* room = Room();
   if (room == nullptr) return false;
-  for (size_t sent = 0; sent < most && !m_queue.empty(); ++sent) {
+  for (size_t sent = 0; sent < most && !m_queue.empty();) {
     const QueuedGift next = m_queue.front();
     m_queue.pop_front();
+    // A member who left while his request waited is not sent to.
+    if (m_members.ReadsRecords() && m_members.Record(next.target) == nullptr) continue;
     room->SendGiftTo(next.target, next.prop, next.count);
+    ++sent;
   }
   return true;
 }

@@ -11,9 +11,13 @@
 // every tick of timer 200 (200 ms). Nothing waits on the UI thread. The queue is dropped when
 // the window goes or a tick finds no room window, so it never feeds another room.
 //
-// The dialog keeps its own copy of the catalogue's groups (SetGiftList) and of the members
-// (SetMembers). The room window creates it hidden and keeps it; it is reached through
-// g_CurrentRoomWnd. UI thread only.
+// The dialog keeps its own copy of the catalogue's groups (SetGiftList). In a room its list
+// reads the room's member records (ReadMembers): one order key a member, following the member
+// panel's list, items made only for the rows shown, and the ticks kept by id, so a room of
+// any size costs a few bytes a member while the dialog is open. A member who left is not sent
+// to, whether his row was still shown or his request still queued. On its own it keeps copies
+// of the members it is given (SetMembers). The room window creates it hidden and keeps it; it
+// is reached through g_CurrentRoomWnd. UI thread only.
 #pragma once
 
 #include <array>
@@ -66,8 +70,15 @@ class CGroupGiftDlg : public CChatroomBaseDlg {
   BOOL Create(CWnd* parent);
   bool HasWindow() const { return m_hWnd != nullptr; }
 
-  // The members to choose from (the own user, named by `ownId`, is left out).
+  // The members to choose from (the own user, named by `ownId`, is left out), as copies.
   void SetMembers(std::vector<MemberItem> members, const CString& ownId);
+  // The members of `source` (a list of the room's member panel) to choose from, read through
+  // `records` (the own user left out); ticks start from the quick selections again.
+  void ReadMembers(const MemberList::Records& records, const MemberList& source,
+                   const CString& ownId);
+  // The members of `source` again, after it changed: those ticked keep their ticks, those who
+  // left go. REQUIRES: ReadMembers was called.
+  void FollowMembers(const MemberList& source);
   // Copies the catalogue's groups and fills the group list anew.
   void SetGiftList(const GiftGroups& groups);
 
@@ -113,6 +124,9 @@ class CGroupGiftDlg : public CChatroomBaseDlg {
   void RefreshDetails(const CString& countText, bool totalOnly);
   CString CountText() const;
   void ApplySelections();
+  bool TickedBySelections(int level, int managerRole) const;
+  // The list's members shown anew, ticked by the quick selections.
+  void ShowMembers();
   // Sends up to `most` queued requests; false when there is no room to send them to.
   bool SendQueued(size_t most);
   CRect SelectionRect(Selection s) const;
@@ -120,9 +134,10 @@ class CGroupGiftDlg : public CChatroomBaseDlg {
   std::array<int, kSelectionCount> m_selection{};
   std::deque<QueuedGift> m_queue;
   GiftGroups m_groups;
-  std::vector<MemberItem> m_members;
   CString m_ownId;
   std::array<ButtonSkin, 16> m_layout;
+  // The members the page shows (declared before it: the page draws it until it goes).
+  MemberList m_members;
   CMemberPage m_page;
   CSkinButton m_btnSend;
   CSkinButton m_btnCancel;

@@ -377,7 +377,8 @@ void CMemberPage::OnAnimationTimer() {
 }
 
 void CMemberPage::OnSealTimer() {
-  if (g_CurrentRoomWnd == nullptr) return;
+  // Rows with tick boxes show no seal.
+  if (g_CurrentRoomWnd == nullptr || m_checkMode == 1) return;
   CChatRoomWnd& room = *g_CurrentRoomWnd;
   if (m_list->ReadsRecords()) {
     // The rows read the room's records: a seal that expired is cleared there, and the item of a
@@ -488,7 +489,7 @@ LRESULT CMemberPage::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
       PostToRoom(WM_ROOM_USER_MENU, 0, ParseId64(item->idText));
     } else if (m_checkMode == 1) {
       const CRect r = GetItemRect(row);
-      if (x >= r.left + 3 && x < r.left + 25) item->checked = item->checked == 1 ? 0 : 1;
+      if (x >= r.left + 3 && x < r.left + 25) m_list->SetChecked(position, item->checked != 1);
       if (m_notify != nullptr && m_notify->GetSafeHwnd() != nullptr)
         m_notify->PostMessage(kCheckClicked, 0, 0);
     } else {

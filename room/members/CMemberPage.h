@@ -45,7 +45,8 @@ class CMemberPage : public CSkinList {
   static constexpr UINT kCheckClicked = 0x4AC;
   // Timer 300 (600 ms): the highlight follows the selected user, visible animated badges step
   // one frame, the tooltip follows the hovered column. Timer 301 (1 s): seals that expired
-  // are cleared. Both started when the window is created.
+  // are cleared (pages without tick boxes: the others show no seal). Both started when the window
+  // is created.
   static constexpr UINT_PTR kAnimationTimer = 300;
   static constexpr UINT_PTR kSealTimer = 301;
   // Base folder + skin path, where the seal ("<folder>/sign/<id>_a.png"), tick box and identity

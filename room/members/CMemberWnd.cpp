@@ -144,14 +144,6 @@ void CMemberWnd::LocateUser(int64_t id) {
   if (CMemberPage* page = Page(m_currentTab)) page->Locate(id);
 }
 
-std::vector<MemberItem> CMemberWnd::InsertUser(int group) const { return m_content.Group(group); }
-
-void CMemberWnd::InsertUser(int group, std::vector<RoomUser>& users) const {
-  if (g_CurrentRoomWnd == nullptr) return;
-  for (int64_t id : m_content.GroupIds(group))
-    if (const RoomUser* user = g_CurrentRoomWnd->FindUserById(id)) users.push_back(*user);
-}
-
 void CMemberWnd::ShowTab(int n) {
   for (int k = 1; k <= 3; ++k) {
     CMemberPage* page = Page(k);

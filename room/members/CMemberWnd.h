@@ -53,11 +53,6 @@ class CMemberWnd : public CWnd {
   std::optional<HeadItem> FindBadge(int type, int kind) const;
   // Highlights the user with this id in the current tab's page and scrolls it into view.
   void LocateUser(int64_t id);
-  // Copies of the members page's items of a group (0 all, 1 VIP and up, 2 star hosts and up,
-  // 3 tycoons and up; others none), in member order.
-  std::vector<MemberItem> InsertUser(int group) const;
-  // The room's own records of those members, appended to `users` in member order.
-  void InsertUser(int group, std::vector<RoomUser>& users) const;
   // Shows page n (1 managers, 2 mike order, 3 members; others none) and renews the tab texts.
   void ShowTab(int n);
 

@@ -50,6 +50,82 @@ void MemberList::Build(const MemberOrderKey& key, MemberItem& item) const {
   else
     item.idText = FormatUserId(key.id);
   item.queueNumber = key.queueNumber;
+  item.checked = Ticked(key.id) ? 1 : 0;
+}
+
+bool MemberList::Ticked(int64_t id) const {
+  return std::binary_search(m_ticked.begin(), m_ticked.end(), id);
+}
+
+void MemberList::Untick(int64_t id) {
+  auto at = std::lower_bound(m_ticked.begin(), m_ticked.end(), id);
+  if (at != m_ticked.end() && *at == id) m_ticked.erase(at);
+}
+
+void MemberList::ListKeysOf(const MemberList& source,
+                            const std::function<bool(const MemberOrderKey& key)>& keep) {
+  std::vector<int64_t> ticked;
+  ticked.swap(m_ticked);
+  // Cleared, not freed: a list that follows a big room keeps its storage from one copy to the
+  // next.
+  m_items.clear();
+  m_shown.clear();
+  m_order = source.m_order;
+  // Made room for at once: a list grown by doubling would hold its old storage beside the new.
+  m_items.reserve(
+      static_cast<size_t>(std::count_if(source.m_items.begin(), source.m_items.end(),
+                                        [&keep](const Slot& s) { return keep(s.key); })));
+  for (const Slot& slot : source.m_items) {
+    if (!keep(slot.key)) continue;
+    m_items.push_back(Slot{slot.key, nullptr});
+    if (!ticked.empty() && std::binary_search(ticked.begin(), ticked.end(), slot.key.id))
+      m_ticked.push_back(slot.key.id);
+  }
+  std::sort(m_ticked.begin(), m_ticked.end());
+  ApplyFilter();
+}
+
+const RoomUser* MemberList::RecordAt(int position) const {
+  const MemberOrderKey* key = KeyAt(position);
+  return key != nullptr ? Record(key->id) : nullptr;
+}
+
+const RoomUser* MemberList::Record(int64_t id) const {
+  return ReadsRecords() ? m_records.find(id) : nullptr;
+}
+
+bool MemberList::Checked(int position) const {
+  if (position < 0 || position >= MemberCount()) return false;
+  const Slot& slot = m_items[static_cast<size_t>(position)];
+  return slot.item != nullptr ? slot.item->checked == 1 : Ticked(slot.key.id);
+}
+
+void MemberList::SetChecked(int position, bool checked) {
+  if (position < 0 || position >= MemberCount()) return;
+  const Slot& slot = m_items[static_cast<size_t>(position)];
+  if (slot.item != nullptr) {
+    slot.item->checked = checked ? 1 : 0;
+    return;
+  }
+  const int64_t id = slot.key.id;
+  auto at = std::lower_bound(m_ticked.begin(), m_ticked.end(), id);
+  const bool was = at != m_ticked.end() && *at == id;
+  if (checked && !was) m_ticked.insert(at, id);
+  if (!checked && was) m_ticked.erase(at);
+  if (auto shown = m_shown.find(id); shown != m_shown.end()) shown->second->checked = checked;
+}
+
+void MemberList::SetCheckedWhere(const std::function<bool(int position)>& ticked) {
+  if (!ReadsRecords()) {
+    for (int at = 0; at < MemberCount(); ++at)
+      m_items[static_cast<size_t>(at)].item->checked = ticked(at) ? 1 : 0;
+    return;
+  }
+  m_ticked.clear();
+  for (int at = 0; at < MemberCount(); ++at)
+    if (ticked(at)) m_ticked.push_back(m_items[static_cast<size_t>(at)].key.id);
+  std::sort(m_ticked.begin(), m_ticked.end());
+  for (auto& [id, item] : m_shown) item->checked = Ticked(id) ? 1 : 0;
 }
 
 MemberItem* MemberList::Shown(const MemberOrderKey& key) const {
@@ -129,10 +205,12 @@ void MemberList::Add(const MemberItem& item) {
 void MemberList::Remove(const CString& idText) {
   auto old = Find(idText);
   if (old == m_items.end()) return;
-  if (ReadsRecords())
+  if (ReadsRecords()) {
     ForgetShown(old->key.id);
-  else
+    Untick(old->key.id);
+  } else {
     m_index.Erase(old->item->idText.view());
+  }
   m_items.erase(old);
   ApplyFilter();
 }
@@ -146,6 +224,8 @@ void MemberList::RemoveMembers(const std::vector<CString>& idTexts) {
       if (const int64_t number = ParseId64(id); number != 0) gone.insert(number);
     EraseIds(m_items, gone);
     for (int64_t id : gone) ForgetShown(id);
+    if (!m_ticked.empty())
+      std::erase_if(m_ticked, [&gone](int64_t id) { return gone.count(id) != 0; });
   } else {
     std::unordered_set<IdView> gone;
     for (const CString& id : idTexts) gone.insert(id.view());
@@ -164,6 +244,7 @@ void MemberList::Clear() {
   m_items.clear();
   m_matches.clear();
   m_shown.clear();
+  m_ticked.clear();
 }
 
 void MemberList::ClearInto(platform::ReleaseQueue& leftovers) {
@@ -171,6 +252,7 @@ void MemberList::ClearInto(platform::ReleaseQueue& leftovers) {
   leftovers.Take(std::move(m_items));
   m_matches.clear();
   m_shown.clear();
+  m_ticked.clear();
 }
 
 void MemberList::AddMembers(std::vector<MemberItem> items, const CString& ownId) {
@@ -309,10 +391,7 @@ int MemberList::RowCount() const {
 }
 
 int MemberList::CheckedCount() const {
-  if (ReadsRecords())  // no ticks are kept but on the items of rows
-    return static_cast<int>(std::count_if(m_shown.begin(), m_shown.end(), [](const auto& shown) {
-      return shown.second->checked == 1;
-    }));
+  if (ReadsRecords()) return static_cast<int>(m_ticked.size());
   return static_cast<int>(std::count_if(m_items.begin(), m_items.end(),
                                         [](const Slot& s) { return s.item->checked == 1; }));
 }

@@ -3,11 +3,12 @@
 // The row count is always derived from the content.
 //
 // A list keeps its items (a dialog's own list), or reads its members' records from elsewhere
-// (ReadRecords: the room's member panel, whose members the room lists already). A list that reads
-// records keeps one order key a member and builds items only for the members asked for (the rows
-// shown), keeping those until TrimShown; an item asked for after its member's record went shows
-// only the id. Such a list finds a member by a pass over its keys (no index of its own) and keeps
-// no ticks.
+// (ReadRecords: the room's member panel, whose members the room lists already, and the room's
+// dialogs that follow the panel's list with ListKeysOf). A list that reads records keeps one
+// order key a member and builds items only for the members asked for (the rows shown), keeping
+// those until TrimShown; an item asked for after its member's record went shows only the id.
+// Such a list finds a member by a pass over its keys (no index of its own) and keeps its ticks
+// as a sorted list of the ids ticked.
 //
 // Ordered by the CompareMembers given at construction or by Reorder; an insert or removal costs a
 // binary search plus the shift of a vector of small slots (the items themselves never move, so a
@@ -54,6 +55,15 @@ class MemberList {
   void ForgetShown(int64_t id) const { m_shown.erase(id); }
   // Items kept for rows of a list that reads records.
   size_t ShownItems() const { return m_shown.size(); }
+  // Lists the members of `source` whose keys `keep` takes, in its order and under it, as keys
+  // only (nothing is made of them). REQUIRES: the list reads records, those of `source`'s
+  // members. Members ticked before keep their ticks; the items of rows are made again.
+  void ListKeysOf(const MemberList& source,
+                  const std::function<bool(const MemberOrderKey& key)>& keep);
+  // The record of the member at a set position, or of an id, in a list that reads records; null
+  // in a list that keeps items and for a member whose record is gone.
+  const RoomUser* RecordAt(int position) const;
+  const RoomUser* Record(int64_t id) const;
 
   // Replaces the row with the same id text (exact comparison) by a copy of `item` with its
   // pictures cleared. The filter is applied again.
@@ -85,7 +95,13 @@ class MemberList {
 
   int MemberCount() const { return static_cast<int>(m_items.size()); }
   int RowCount() const;
+  // Ticks (lists with check marks): a list that keeps items keeps them on its items, one that
+  // reads records keeps the ids ticked (its members' only), which the items made for rows show.
   int CheckedCount() const;
+  bool Checked(int position) const;
+  void SetChecked(int position, bool checked);
+  // Ticks the member at each set position for which `ticked` is true, unticks the others.
+  void SetCheckedWhere(const std::function<bool(int position)>& ticked);
   // The item at a set position, or null at or past the end. A list that reads records builds it
   // (valid until TrimShown or a change of that member).
   const MemberItem* GetItemAt(int position) const;
@@ -131,4 +147,8 @@ class MemberList {
   Records m_records;
   // Items built for rows of a list that reads records, by id.
   mutable std::unordered_map<int64_t, std::unique_ptr<MemberItem>> m_shown;
+  // The ids ticked in a list that reads records, sorted.
+  std::vector<int64_t> m_ticked;
+  bool Ticked(int64_t id) const;
+  void Untick(int64_t id);
 };

@@ -165,9 +165,11 @@ std::optional<HeadItem> MemberPanelContent::FindBadge(int type, int kind) const 
 void MemberPanelContent::ReadRecords(std::function<const RoomUser*(int64_t id)> find) {
   MemberList::Records records;
   records.find = std::move(find);
-  records.fill = [this](const RoomUser& user, int title, MemberItem& item) {
-    FillNewItem(user, title, item);
-  };
+  if (records.find)
+    records.fill = [this](const RoomUser& user, int title, MemberItem& item) {
+      FillNewItem(user, title, item);
+    };
+  m_records = records;
   for (MemberList* page : {&managers, &micOrder, &members}) page->ReadRecords(records);
 }
 
@@ -376,19 +378,20 @@ constexpr int kLowest[] = {0, 2, 5, 12};
 
 }  // namespace
 
+bool MemberPanelContent::InGroup(const MemberOrderKey& key, int group) {
+  return group >= 0 && group <= 3 && key.badgeLevel >= kLowest[group];
+}
+
+bool MemberPanelContent::AnyInGroup(int group) const {
+  for (int at = 0; at < members.MemberCount(); ++at)
+    if (InGroup(*members.KeyAt(at), group)) return true;
+  return false;
+}
+
 std::vector<MemberItem> MemberPanelContent::Group(int group) const {
   if (group < 0 || group > 3) return {};
   std::vector<MemberItem> result;
   for (int at = 0; at < members.MemberCount(); ++at)
     if (members.KeyAt(at)->badgeLevel >= kLowest[group]) result.push_back(members.ItemCopyAt(at));
-  return result;
-}
-
-std::vector<int64_t> MemberPanelContent::GroupIds(int group) const {
-  if (group < 0 || group > 3) return {};
-  std::vector<int64_t> result;
-  for (int at = 0; at < members.MemberCount(); ++at)
-    if (const MemberOrderKey* key = members.KeyAt(at); key->badgeLevel >= kLowest[group])
-      result.push_back(key->id);
   return result;
 }

@@ -69,11 +69,17 @@ class MemberPanelContent {
   // merged into the pages at once, those leaving together taken out at once.
   void ApplyBatch(const MemberChange* changes, size_t count);
 
+  // Where the lists read their members' records (empty when they keep items): lists of the
+  // room's dialogs that follow the panel's (MemberList::ListKeysOf) read through it too.
+  const MemberList::Records& Records() const { return m_records; }
+
   // Members page items of a picker group (0 all, 1 VIP and up, 2 star hosts and up, 3 tycoons
   // and up; others none), in member order.
   std::vector<MemberItem> Group(int group) const;
-  // Their ids, in member order.
-  std::vector<int64_t> GroupIds(int group) const;
+  // Whether the member of `key` is in the picker group.
+  static bool InGroup(const MemberOrderKey& key, int group);
+  // Whether the members page lists anyone of the group.
+  bool AnyInGroup(int group) const;
 
   MemberList managers;
   MemberList micOrder;
@@ -93,6 +99,8 @@ class MemberPanelContent {
   // VIP badges whose file names follow the user's kind (the site lists several identities).
   static bool NamedByKind(int type);
   void AddToPages(const MemberItem& item);
+
+  MemberList::Records m_records;
 };
 
 // Removes control characters (line breaks, tabs, ...) so a name cannot forge extra lines.

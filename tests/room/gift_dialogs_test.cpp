@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "room/gifts/GiftCatalogue.h"
 #include "room/members/MemberUpdate.h"
 #include "shell/CTextConfig.h"
+#include "tests/resident_memory.h"
 #include "tests/room/RoomPeer.h"
 #include "tests/test_patience.h"
 #include "ui/CSkinScrollWnd.h"
@@ -412,6 +414,109 @@ TEST_F(GroupGiftTest, MemberPanelButtonShowsTheMembersAndEachTicksByItself) {
   EXPECT_EQ(page.GetCheckedCount(), 2);
   click_tick(1);
   EXPECT_EQ(ticked(), "00010");
+}
+
+// In a room of 100,000 members the dialog reads the room's records: opening it and ticking
+// through its own controls (a quick selection's mark, a row's tick box) grows the process by a
+// few megabytes, not an item a member. A ticked member who leaves while it is open drops out of
+// the count, and neither he nor one who leaves while his request waits in the queue is sent to.
+// The lucky picker over the same room reads the records as well.
+TEST_F(GroupGiftTest, ARoomOfAHundredThousandMembersOpensItWithinAFewMegabytes) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  f_.host_.ShowWindow(SW_SHOW);
+  room().ShowWindow(SW_SHOW);
+  f_.host_.MoveWindow(0, 0, 1100, 760);
+  CRect host_client;
+  f_.host_.GetClientRect(&host_client);
+  room().MoveWindow(&host_client);
+  // Shown once before: the skin's pictures and fonts are not what is measured.
+  room().ShowGroupGiftDlg();
+  f_.harness_.RunUntilIdle();
+  dialog().ShowWindow(SW_HIDE);
+
+  // One member in a thousand is a host (level 6), the others guests.
+  constexpr int kMembers = 100000, kFirst = 100000;
+  for (int i = 0; i < kMembers; ++i)
+    room().AddRoomUser(User(kFirst + i, u"客人", i % 1000 == 0 ? 6 : 1));
+  {
+    std::vector<RoomUser> users(room().m_users.begin(), room().m_users.end());
+    room().m_memberWnd.SendMessage(WM_MEMBER_UPDATE, MEMBER_OP_RELOAD,
+                                   reinterpret_cast<LPARAM>(&users));
+  }
+  f_.harness_.RunUntilIdle();
+  const int listed = room().m_memberWnd.m_content.members.MemberCount();
+  ASSERT_EQ(listed, kMembers + 3);
+
+  plinovo_test::ResetPeakResident();
+  const long before = plinovo_test::ResidentKb();
+  room().ShowGroupGiftDlg();
+  f_.harness_.RunUntilIdle();
+  ASSERT_TRUE(dialog().IsWindowVisible());
+  CMemberPage& page = dialog().page();
+  ASSERT_EQ(page.GetMemberCount(), listed - 1) << "every member but the own user";
+  const auto click = [&](CWnd& window, int x, int y) {
+    POINT p{x, y};
+    window.ClientToScreen(&p);
+    f_.harness_.Click(p.x, p.y);
+    f_.harness_.RunUntilIdle();
+  };
+  click(dialog(), 150, 40);  // the hosts' mark
+  EXPECT_TRUE(dialog().Selected(CGroupGiftDlg::kHosts));
+  EXPECT_EQ(dialog().TickedCount(), kMembers / 1000);
+  const int first = page.List().PositionOfRow(0);
+  const bool was_ticked = page.List().Checked(first);
+  click(page, 10, 10);  // the first row's tick box
+  EXPECT_NE(page.List().Checked(first), was_ticked);
+  EXPECT_EQ(page.GetItemAt(first)->checked == 1, !was_ticked) << "the row shows its tick";
+  const long peak = plinovo_test::PeakResidentKb();
+  std::printf("opening and ticking in a room of %d members: resident +%ld KB at most\n", kMembers,
+              peak - before);
+  EXPECT_LT(peak - before, 8 * 1024) << "a few bytes a member, not an item";
+  EXPECT_LE(page.List().ShownItems(), 256u) << "items for the rows shown only";
+
+  // A ticked host leaves while the dialog is open.
+  const auto leave = [&](int64_t id) {
+    gep_room_user user;
+    user.id = id;
+    gep_msg_276 notice;
+    notice.event = 2;
+    notice.user_lists = {{user}};
+    room().OnUserEnterLeave(notice, SessionMessageRecord{});
+    f_.harness_.RunUntilIdle();
+  };
+  const int ticked = dialog().TickedCount();
+  const int64_t gone = kFirst + 5000;
+  ASSERT_TRUE(page.List().Checked(page.List().PositionOf(FormatUserId(gone))));
+  leave(gone);
+  EXPECT_EQ(page.GetMemberCount(), listed - 2);
+  EXPECT_EQ(dialog().TickedCount(), ticked - 1);
+
+  // Sent: 30 at once, the rest queued; a member whose request waits leaves before its turn.
+  ChooseProp(0);
+  dialog().counts().SetWindowText(u"1");
+  Command(dialog(), CGroupGiftDlg::kSendId);
+  ASSERT_EQ(dialog().queue().size(), static_cast<size_t>(ticked - 1 - 30));
+  const int64_t waiting = dialog().queue().back().target;
+  leave(waiting);
+  f_.harness_.Advance(2000);
+  EXPECT_TRUE(dialog().queue().empty());
+  EXPECT_EQ(Sent(), static_cast<size_t>(ticked - 2));
+  for (const gep_msg_274& g : Gifts()) {
+    EXPECT_NE(g.prop.target_id, gone);
+    EXPECT_NE(g.prop.target_id, waiting);
+    EXPECT_NE(g.prop.target_id, kOwnId);
+  }
+
+  // The lucky picker given everyone of the room costs as little, and its winner's line is made
+  // of the room's record.
+  plinovo_test::ResetPeakResident();
+  const long picker_before = plinovo_test::ResidentKb();
+  room().m_checkWnd.SetCandidatesFrom(room().m_memberWnd.m_content, 0);
+  EXPECT_EQ(room().m_checkWnd.CandidateCount(), listed - 2);
+  EXPECT_LT(plinovo_test::PeakResidentKb() - picker_before, 4 * 1024);
+  const int last = room().m_checkWnd.CandidateCount() - 1;
+  EXPECT_EQ(room().m_checkWnd.Candidate(last).nick,
+            room().FindUserById(ParseId64(room().m_checkWnd.Candidate(last).idText))->nick);
 }
 
 TEST_F(GroupGiftTest, PacesSeventyFiveRequestsOnTheTimerAndRefusesASecondSend) {

@@ -89,10 +89,10 @@ TEST_F(MemberDialogsTest, PickerStatusTextFollowsTheGroupAndWhetherItHasMembers)
   }
   // Group -1 changes nothing; an unknown group keeps the text but takes the members.
   picker().SetCandidates({}, -1);
-  EXPECT_EQ(picker().Candidates().size(), 0u);
+  EXPECT_EQ(picker().CandidateCount(), 0);
   picker().SetCandidates(some, 9);
   EXPECT_EQ(picker().StatusText(), CString(u"没有大亨及以上用户"));
-  EXPECT_EQ(picker().Candidates().size(), 1u);
+  EXPECT_EQ(picker().CandidateCount(), 1);
 }
 
 TEST_F(MemberDialogsTest, PickerRefusesToStartOffTheMikeAndTheRoomSaysWhy) {
@@ -136,7 +136,7 @@ TEST_F(MemberDialogsTest, TheDrawShowsTheLevelNameOnlyOnceStopped) {
   Press(picker(), CCheckWnd::kButtonId);
   EXPECT_FALSE(picker().IsRunning());
   const int winner = picker().ChosenPosition();
-  const MemberItem& w = picker().Candidates()[static_cast<size_t>(winner)];
+  const MemberItem w = picker().Candidate(winner);
   EXPECT_EQ(picker().ResultLine(),
             w.nick + u"  " + w.idText + u"  -- " + UserLevel::Name(w.badgeLevel));
   // Stopped: the winner stays whatever time passes, and new members keep it while running only.

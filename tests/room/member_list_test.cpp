@@ -300,6 +300,50 @@ TEST(MemberList, ReadingRecordsListsAsKeepingItemsDoesWithoutTheItems) {
   EXPECT_GE(read.RowOfId(named), 0);
 }
 
+// A list that follows another's keys (a dialog over the panel's list) lists those its filter
+// takes in the other's order, keeps its ticks by id across rows made again and copies taken
+// again, and drops the ticks of members who left: its count is of members it lists.
+TEST(MemberList, AFollowingListKeepsTicksOfWhoStaysOnly) {
+  Records records;
+  MemberList panel, dialog;
+  panel.ReadRecords(records.Reader());
+  dialog.ReadRecords(records.Reader());
+  std::vector<std::unique_ptr<MemberItem>> entering;
+  for (int id = 1; id <= 40; ++id)
+    entering.push_back(std::make_unique<MemberItem>(records.Enter(id, id % 24, u"m")));
+  panel.MergeMembers(std::move(entering));
+  const auto not_seven = [](const MemberOrderKey& key) { return key.id != 7; };
+  dialog.ListKeysOf(panel, not_seven);
+  ASSERT_EQ(dialog.MemberCount(), 39);
+  for (int at = 0; at < dialog.MemberCount(); ++at)
+    ASSERT_EQ(dialog.KeyAt(at)->id, panel.KeyAt(at < panel.PositionOf(u"7") ? at : at + 1)->id);
+
+  // Every member of an even id ticked at once, one more by itself; the row made shows it.
+  dialog.SetCheckedWhere([&](int at) { return dialog.KeyAt(at)->id % 2 == 0; });
+  const int odd = dialog.PositionOf(u"9");
+  EXPECT_EQ(dialog.GetItemAt(odd)->checked, 0);
+  dialog.SetChecked(odd, true);
+  EXPECT_EQ(dialog.GetItemAt(odd)->checked, 1) << "the row's item follows its tick";
+  EXPECT_EQ(dialog.CheckedCount(), 21);
+  dialog.TrimShown();
+  EXPECT_TRUE(dialog.Checked(dialog.PositionOf(u"9")));
+
+  // Two ticked members leave, one who was not enters: the copy taken again keeps the others'.
+  panel.RemoveMembers({u"2", u"9"});
+  records.users.erase(2);
+  records.users.erase(9);
+  panel.Add(records.Enter(41, 3, u"new"));
+  dialog.ListKeysOf(panel, not_seven);
+  EXPECT_EQ(dialog.MemberCount(), 38);
+  EXPECT_EQ(dialog.CheckedCount(), 19);
+  EXPECT_TRUE(dialog.Checked(dialog.PositionOf(u"4")));
+  EXPECT_FALSE(dialog.Checked(dialog.PositionOf(u"41")));
+  EXPECT_EQ(dialog.RecordAt(dialog.PositionOf(u"41")), &records.users[41]);
+  // A member removed from the following list itself takes his tick with him.
+  dialog.Remove(u"4");
+  EXPECT_EQ(dialog.CheckedCount(), 18);
+}
+
 RoomUser User(const char16_t* id, int role = 0, int mic = 0) {
   RoomUser user;
   user.idText = id;

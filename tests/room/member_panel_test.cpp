@@ -84,11 +84,11 @@ TEST_F(MemberPanelTest, UpdatesFillThePagesAndTheTabTexts) {
   EXPECT_TRUE(std::is_sorted(items.begin(), items.end(), members.Order()));
   EXPECT_EQ(panel_.Page(3)->m_nItemCount, members.MemberCount());
 
-  // InsertUser hands out copies of a group in member order.
-  const std::vector<MemberItem> tycoons = panel_.InsertUser(3);
+  // A picker group is handed out as copies in member order.
+  const std::vector<MemberItem> tycoons = panel_.m_content.Group(3);
   EXPECT_FALSE(tycoons.empty());
   for (const MemberItem& item : tycoons) EXPECT_GE(item.badgeLevel, 12);
-  EXPECT_TRUE(panel_.InsertUser(4).empty());
+  EXPECT_TRUE(panel_.m_content.Group(4).empty());
 }
 
 TEST_F(MemberPanelTest, SearchFiltersTheCurrentPageAndTabsCountEveryone) {

@@ -524,8 +524,8 @@ TEST_F(RoomMenuTest, LuckyPickerNeedsTheOwnCameraAndTogglesItsGroup) {
   });
   room().SendMessage(WM_ROOM_SETTINGS_MENU, 0, 4);
   EXPECT_EQ(room().m_checkWnd.Group(), 2);
-  ASSERT_EQ(room().m_checkWnd.Candidates().size(), 1u);
-  EXPECT_EQ(room().m_checkWnd.Candidates()[0].idText, room().m_users[1].idText);
+  ASSERT_EQ(room().m_checkWnd.CandidateCount(), 1);
+  EXPECT_EQ(room().m_checkWnd.Candidate(0).idText, room().m_users[1].idText);
   EXPECT_EQ(room().m_pickerOpen, 1);
   room().SendMessage(WM_ROOM_SETTINGS_MENU, 0, 4);  // the same group again closes it
   EXPECT_TRUE(checked);
@@ -572,15 +572,15 @@ TEST_F(RoomMenuTest, TheOpenPickerLosesAMemberWhoLeaves) {
   room().m_memberWnd.m_content.Reload({room().m_users.begin(), room().m_users.end()});
   platform::ctl::SetPopupMenuHook([](const platform::ctl::PopupRequest&) { return 22927u; });
   room().SendMessage(WM_ROOM_SETTINGS_MENU, 0, 4);  // all users
-  ASSERT_EQ(room().m_checkWnd.Candidates().size(), 2u);
+  ASSERT_EQ(room().m_checkWnd.CandidateCount(), 2);
   gep_msg_276 left;
   left.event = 2;
   gep_room_user other;
   other.id = kOtherId;
   left.user_lists = {{other}};
   Answer(0x114, left);
-  ASSERT_EQ(room().m_checkWnd.Candidates().size(), 1u);
-  EXPECT_EQ(room().m_checkWnd.Candidates()[0].idText, own_.idText);
+  ASSERT_EQ(room().m_checkWnd.CandidateCount(), 1);
+  EXPECT_EQ(room().m_checkWnd.Candidate(0).idText, own_.idText);
 
   // The tool bar's font button: an idle picker gives way to the font bar.
   CToolBarWnd& bar = room().m_toolBar;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "client/HostText.h"
 #include "client/LobbySettings.h"
 #include "client/UserId.h"
+#include "platform/base/codepage.h"
 #include "platform/media/kydec/kydec_test_control.h"
 #include "room/core/RoomMessages.h"
 #include "room/gifts/CGiftStatDlg.h"
@@ -702,6 +704,82 @@ TEST_F(RoomSessionTest, ChatLinesHeldDuringALoginAreBoundedByTheirWork) {
     for (int tick = 0; tick < 1000 && !room_->chat_queue().empty(); ++tick) harness_.Advance(10);
     harness_.Advance(10);
     EXPECT_NE(View(kChatView1).Find(c.notice), -1);
+  }
+}
+
+// Gift and luck records that arrive while a login is applied wait under the same bound as the
+// chat lines held with them: a burst of others' records, each as long as it may be, keeps the
+// held bytes within the chat queue's share, the own user's records all reach the room once the
+// login is whole (his gifts their statistics, his luck the luck strip), the member notice held
+// among them stays, and what was dropped is told by its kind.
+TEST_F(RoomSessionTest, GiftAndLuckRecordsHeldDuringALoginShareTheChatLinesBound) {
+  ASSERT_EQ(room_->m_toolWnd.LoadGiftXml(0), 1);
+  constexpr int kRecords = 1000;
+  const auto own_at = [](int n) { return n % 100 == 7; };
+  struct Case {
+    const char* name;
+    std::function<void(int n)> post;
+    std::function<size_t()> own_taken;  // the own user's records the room took
+    const char16_t* told;
+  } cases[] = {
+      {"gifts",
+       [&](int n) {
+         gep_msg_274 gift;
+         gift.prop.user_id = 30001;
+         gift.prop.target_id = 30002;
+         if (own_at(n)) (n % 200 == 7 ? gift.prop.user_id : gift.prop.target_id) = kOwnId;
+         gift.prop.prop_id = 501;
+         gift.prop.serial = static_cast<uint32_t>(n + 1);
+         gift.prop.count = 1;
+         gift.prop.send_nick.assign(64, u'n');
+         gift.prop.message.assign(2048, u'g');
+         Post(0x112, gift);
+       },
+       [&] {
+         size_t taken = 0;
+         for (int n = 0; n < kRecords; ++n)
+           taken += own_at(n) && room_->m_recentSerials.count(static_cast<uint32_t>(n + 1)) != 0;
+         return taken;
+       },
+       u"礼物消息过多，已略过"},
+      {"luck",
+       [&](int n) {
+         gep_msg_296 luck;
+         luck.key = u"luck";
+         luck.value = u"propid=101;uid=" +
+                      platform::Utf8ToUtf16(std::to_string(own_at(n) ? kOwnId : 30001)) +
+                      u";rate=2;coin=1;propname=" + std::u16string(1000, u'运') + u";";
+         Post(0x128, luck);
+       },
+       [&] { return room_->m_luckWnd.entry_count(); }, u"幸运消息过多，已略过"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(StartSlicedLogin(400));
+    const size_t dropped_before = room_->chat_queue().total_dropped();
+    const size_t own_before = c.own_taken();
+    for (int n = 0; n < kRecords; ++n) {
+      c.post(n);
+      if (n == kRecords / 2) Post(0x114, MemberNotice(0, UserEntry(50000, u"新")));
+    }
+    // Each of them is taken before the next slice of the login.
+    size_t most = 0;
+    for (int i = 0; i < kRecords + 1; ++i) {
+      harness_.RunUntilIdle(1);
+      most = std::max(most, room_->HeldChatBytes().queued);
+    }
+    ASSERT_TRUE(room_->login_in_progress());
+    EXPECT_LE(most, ChatFloodBound::kQueued);
+    EXPECT_LE(room_->held_during_login(), ChatQueue::kCapacity + kRecords / 100 + 1);
+    harness_.RunUntilIdle();
+    EXPECT_FALSE(room_->login_in_progress());
+    EXPECT_NE(room_->FindUserById(50000), nullptr);
+    EXPECT_EQ(c.own_taken() - own_before, static_cast<size_t>(kRecords / 100));
+    EXPECT_GT(room_->chat_queue().total_dropped() - dropped_before,
+              static_cast<size_t>(kRecords / 2));
+    for (int tick = 0; tick < 1000 && !room_->chat_queue().empty(); ++tick) harness_.Advance(10);
+    harness_.Advance(10);
+    EXPECT_NE(View(kChatView1).Find(c.told), -1);
   }
 }
 
