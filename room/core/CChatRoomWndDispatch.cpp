@@ -55,15 +55,33 @@ size_t ChatLineWork(const gep_msg_272* chat) {
   return ChatQueue::WorkOf(text.size() + chat->message.srcnick.size(), faces);
 }
 
-// The bound's lane of gift records dropped before they reached the window (past the chat
-// kinds' lanes, those addressed to the own user among them).
+// The bound's lanes of gift and luck records dropped before they reached the window (past the
+// chat kinds' lanes, those addressed to the own user among them).
 constexpr int kGiftPostedLane = 2 * kChatKindLaneCount;
+constexpr int kLuckPostedLane = kGiftPostedLane + 1;
 
-// What a chat line or a gift record posted by the connection holds, and how its bound counts a
-// drop: by lane, the lines addressed to the own user after the others' (told apart, as the chat
-// queue tells them). The own user's lines are never dropped there, nor the gifts he sent or was
-// given (his gift answers among them).
+// Whether the luck record is the own user's (his own luck, or one he was given).
+bool OwnLuck(const gep_msg_296& luck, int64_t own) {
+  if (own == 0) return false;
+  const KeyedFields fields{CString(luck.value.c_str())};
+  for (const char16_t* field : {u"uid", u"realuid", u"dstuid"})
+    if (fields.Number(field) == own) return true;
+  return false;
+}
+
+// What a chat line, a gift record or a keyed notice posted by the connection holds, and how its
+// bound counts a drop: by lane, the lines addressed to the own user after the others' (told
+// apart, as the chat queue tells them). The own user's lines are never dropped there, nor the
+// gifts he sent or was given (his gift answers among them), nor his luck; of the keyed notices
+// only others' luck records are, the rest may change the room.
 KyComSession::PostedMeasure MeasurePosted(const SessionMessageRecord& record, int64_t own) {
+  if (WM_SESSION_BASE + record.code == WM_SESSION_KEYED) {
+    KyComSession::PostedMeasure measure{KeyedRecordBytes(record), -1};
+    const gep_msg_296* keyed = record.Payload<gep_msg_296>();
+    if (keyed != nullptr && keyed->key == u"luck" && !OwnLuck(*keyed, own))
+      measure.lane = kLuckPostedLane;
+    return measure;
+  }
   if (WM_SESSION_BASE + record.code == WM_SESSION_GIFT) {
     KyComSession::PostedMeasure measure{GiftRecordBytes(record), -1};
     const gep_msg_274* gift = record.Payload<gep_msg_274>();
@@ -83,7 +101,7 @@ KyComSession::PostedMeasure MeasurePosted(const SessionMessageRecord& record, in
   measure.lane = static_cast<int>(lane) + (to_own ? static_cast<int>(kChatKindLaneCount) : 0);
   return measure;
 }
-static_assert(kGiftPostedLane < KyComSession::kPostedLanes);
+static_assert(kLuckPostedLane < KyComSession::kPostedLanes);
 
 }  // namespace
 
@@ -93,9 +111,11 @@ void CChatRoomWnd::AdoptSession(std::unique_ptr<KyComSession> session) {
   // window's thread once each.
   if (session) {
     session->SetPostWithin(WM_SESSION_CHAT - WM_SESSION_BASE, kChatQueueTickMs);
-    // And what of them, and of gift records, waits for the window's thread is bounded in
-    // bytes: a burst of gifts fills the window's queue as a flood of lines does.
-    session->BoundPosted({WM_SESSION_CHAT - WM_SESSION_BASE, WM_SESSION_GIFT - WM_SESSION_BASE},
+    // And what of them, of gift records and of keyed notices waits for the window's thread is
+    // bounded in bytes: a burst of gifts or of luck fills the window's queue as a flood of
+    // lines does.
+    session->BoundPosted({WM_SESSION_CHAT - WM_SESSION_BASE, WM_SESSION_GIFT - WM_SESSION_BASE,
+                          WM_SESSION_KEYED - WM_SESSION_BASE},
                          ChatFloodBound::kPosted, &MeasurePosted);
     session->SetPostedKept(m_pOwnUser != nullptr ? OwnId() : 0);
   }
@@ -156,8 +176,11 @@ void CChatRoomWnd::OnSessionMessage(UINT message, WPARAM wparam, LPARAM lparam) 
   KyComSession::NoteTaken(*record);
   if (!IsCurrentSessionRecord(lparam, *record)) return;  // a replaced or closed connection
   const bool chat_line = WaitsInChatQueue(message, *record);
-  // Gift records share the chat lines' bound: those it dropped are told as the queue's are.
-  if (!chat_line && message == WM_SESSION_GIFT && TakeRefusedLines()) StartChatQueueTimer();
+  // Gift and luck records share the chat lines' bound: those it dropped are told as the
+  // queue's are.
+  if (!chat_line && (message == WM_SESSION_GIFT || message == WM_SESSION_KEYED) &&
+      TakeRefusedLines())
+    StartChatQueueTimer();
   if (chat_line) TakeRefusedLines();
   if (m_loginAnswer) {
     HoldDuringLogin(HeldEntry(message, std::move(record), lparam));
@@ -267,6 +290,10 @@ bool CChatRoomWnd::TakeRefusedLines() {
     }
   if (const size_t gifts = refused[kGiftPostedLane]; gifts > 0) {
     m_chatQueue.CountDropped(ChatLane::kGift, false, gifts);
+    any = true;
+  }
+  if (const size_t luck = refused[kLuckPostedLane]; luck > 0) {
+    m_chatQueue.CountDropped(ChatLane::kLuck, false, luck);
     any = true;
   }
   return any;

@@ -508,56 +508,95 @@ TEST(RoomChatFloodTest, AFloodHoldsNoMoreBytesThanTheOneBound) {
   }
 }
 
-// Gift records posted faster than the room takes them, each as large as the protocol lets its
-// greeting be, share the chat lines' bound on what the connection posts: the posted bytes never
-// pass it, every gift the own user gave or was given reaches the room, and the others' that were
-// dropped are told as gifts.
-TEST(RoomChatFloodTest, ABurstOfLargeGiftRecordsKeepsThePostedBound) {
-  FloodRoom room;
-  RoomFixture& f = room.f;
-  KyComSession* session = f.room_->session();
-  constexpr int kGifts = 1000, kBurst = 250;
-  std::vector<uint32_t> own_serials;
-  size_t most = 0, one = 0;
-  for (int n = 0; n < kGifts; ++n) {
-    gep_msg_274 gift;
-    gift.prop.user_id = 7;
-    gift.prop.target_id = n % 50 == 0 ? kFloodOwnId : 9;
-    gift.prop.prop_id = 501;
-    gift.prop.serial = static_cast<uint32_t>(n + 1);
-    gift.prop.count = 1;
-    gift.prop.send_nick.assign(64, u'n');
-    gift.prop.message.assign(2048, u'g');
-    if (gift.prop.target_id == kFloodOwnId) own_serials.push_back(gift.prop.serial);
-    SessionMessageRecord* record = NewSessionRecord(0, 0x112, false, &gift, nullptr,
-                                                    kycom_context_header(), session->generation());
-    one = GiftRecordBytes(*record);
-    session->Post(record);
-    most = std::max(most, session->posted_bytes());
-    if (n % kBurst != kBurst - 1) continue;
-    for (int ms = 0; ms < kBurst; ++ms) {
-      f.harness_.Advance(1);
+// Gift and luck records posted faster than the room takes them, each as large as the protocol
+// lets it be, share the chat lines' bound on what the connection posts: the posted bytes never
+// pass it, every record of the own user (a gift he gave or was given, his luck) reaches the room,
+// and the others' that were dropped are told by their kind.
+TEST(RoomChatFloodTest, ABurstOfLargeGiftOrLuckRecordsKeepsThePostedBound) {
+  constexpr int kRecords = 1000, kBurst = 250;
+  const auto own_at = [](int n) { return n % 50 == 0; };
+  struct Case {
+    const char* name;
+    SessionMessageRecord* (*record)(int n, bool own, uint64_t generation);
+    size_t (*bytes)(const SessionMessageRecord& record);
+    size_t (*own_taken)(RoomFixture& f, int records);
+    const char16_t* told;
+  } cases[] = {
+      {"gifts",
+       [](int n, bool own, uint64_t generation) {
+         gep_msg_274 gift;
+         gift.prop.user_id = 7;
+         gift.prop.target_id = own ? kFloodOwnId : 9;
+         gift.prop.prop_id = 501;
+         gift.prop.serial = static_cast<uint32_t>(n + 1);
+         gift.prop.count = 1;
+         gift.prop.send_nick.assign(64, u'n');
+         gift.prop.message.assign(2048, u'g');
+         return NewSessionRecord(0, 0x112, false, &gift, nullptr, kycom_context_header(),
+                                 generation);
+       },
+       [](const SessionMessageRecord& record) { return GiftRecordBytes(record); },
+       [](RoomFixture& f, int records) {
+         size_t taken = 0;
+         for (int n = 0; n < records; n += 50)
+           taken += f.room_->m_recentSerials.count(static_cast<uint32_t>(n + 1));
+         return taken;
+       },
+       u"礼物消息过多，已略过&nbsp;"},
+      {"luck",
+       [](int, bool own, uint64_t generation) {
+         gep_msg_296 luck;
+         luck.key = u"luck";
+         luck.value = u"propid=101;uid=" +
+                      platform::Utf8ToUtf16(std::to_string(own ? kFloodOwnId : 9)) +
+                      u";rate=2;coin=1;propname=" + std::u16string(1000, u'运') + u";";
+         return NewSessionRecord(0, 0x128, false, &luck, nullptr, kycom_context_header(),
+                                 generation);
+       },
+       [](const SessionMessageRecord& record) { return KeyedRecordBytes(record); },
+       [](RoomFixture& f, int) { return f.room_->m_luckWnd.entry_count(); },
+       u"幸运消息过多，已略过&nbsp;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FloodRoom room;
+    RoomFixture& f = room.f;
+    ASSERT_EQ(f.room_->m_toolWnd.LoadGiftXml(0), 1);  // the luck lines name a gift of it
+    // The luck strip the own user's luck goes to.
+    if (!f.room_->m_luckWnd.HasWindow()) f.room_->m_luckWnd.Create(f.room_);
+    KyComSession* session = f.room_->session();
+    size_t most = 0, one = 0;
+    for (int n = 0; n < kRecords; ++n) {
+      SessionMessageRecord* record = c.record(n, own_at(n), session->generation());
+      one = std::max(one, c.bytes(*record));
+      session->Post(record);
       most = std::max(most, session->posted_bytes());
+      if (n % kBurst != kBurst - 1) continue;
+      for (int ms = 0; ms < kBurst; ++ms) {
+        f.harness_.Advance(1);
+        most = std::max(most, session->posted_bytes());
+      }
     }
+    room.Drain();
+    // The own user's records are never dropped: a burst's (one in fifty) may wait beyond it.
+    EXPECT_LE(most, ChatFloodBound::kPosted + kBurst / 50 * one);
+    EXPECT_GT(most, ChatFloodBound::kPosted / 2) << "the burst filled the bound";
+    EXPECT_EQ(session->posted_bytes(), 0u) << "every posted record was taken";
+    EXPECT_EQ(c.own_taken(f, kRecords), static_cast<size_t>(kRecords / 50));
+    const size_t dropped = f.room_->chat_queue().total_dropped();
+    EXPECT_GT(dropped, 0u);
+    if (std::string(c.name) == "gifts") {
+      EXPECT_EQ(f.room_->m_recentSerials.size() + dropped, static_cast<size_t>(kRecords))
+          << "every gift taken or told as dropped";
+    }
+    // Told once each burst has passed: the notices add up to the drops.
+    const std::u16string notice = c.told;
+    const std::u16string view(f.ViewSource(kChatView1).GetString());
+    size_t told = 0;
+    for (size_t at = view.find(notice); at != view.npos; at = view.find(notice, at + 1))
+      told += std::stoul(platform::Utf16ToUtf8(view.substr(at + notice.size(), 8)));
+    EXPECT_EQ(told, dropped);
   }
-  room.Drain();
-  // The own user's gifts are never dropped: a burst's (one in fifty) may wait beyond the bound.
-  EXPECT_LE(most, ChatFloodBound::kPosted + kBurst / 50 * one);
-  EXPECT_GT(most, ChatFloodBound::kPosted / 2) << "the burst filled the bound";
-  EXPECT_EQ(session->posted_bytes(), 0u) << "every posted record was taken";
-  for (uint32_t serial : own_serials)
-    EXPECT_EQ(f.room_->m_recentSerials.count(serial), 1u) << "the own user's gift " << serial;
-  const size_t dropped = f.room_->chat_queue().total_dropped();
-  EXPECT_GT(dropped, 0u);
-  EXPECT_EQ(f.room_->m_recentSerials.size() + dropped, static_cast<size_t>(kGifts))
-      << "every gift taken or told as dropped";
-  // Told once each burst has passed: the notices add up to the drops.
-  const std::u16string notice = u"礼物消息过多，已略过&nbsp;";
-  const std::u16string view(f.ViewSource(kChatView1).GetString());
-  size_t told = 0;
-  for (size_t at = view.find(notice); at != view.npos; at = view.find(notice, at + 1))
-    told += std::stoul(platform::Utf16ToUtf8(view.substr(at + notice.size(), 8)));
-  EXPECT_EQ(told, dropped);
 }
 
 TEST_F(RoomDispatchTest, RecordsOfAReplacedSessionAreDropped) {
