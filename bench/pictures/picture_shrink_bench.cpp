@@ -5,9 +5,9 @@
 //
 //   subject:   the face read a row at a time into the shown picture (DecodePictureUnlessStopped
 //              with the shown size, or none: the decode the view's worker runs);
-//   reference: the face decoded whole and shrunk afterwards (DecodePicture, then
-//              ScaleDownPicture: what the worker did before; at its own size the picture
-//              library's copy and ours).
+//   reference: the face decoded whole by its picture library and shrunk afterwards
+//              (ScaleDownPicture): what the worker did before; at its own size the picture
+//              library's copy and ours.
 //
 // Subject and reference take turns in each round, n rounds (at least 5). Each figure: the
 // working thread's CPU time (this thread decodes), and the growth of the process's resident
@@ -38,11 +38,22 @@
 #include "bench/common/BenchMeasure.h"
 #include "bench/common/GoalReport.h"
 #include "platform/gdi/cancellable_decode.h"
+#include "platform/gdi/decode_clock.h"
 #include "platform/gdi/image.h"
+#include "platform/gdi/picture_feed.h"
 #include "platform/gdi/picture_scale.h"
 #include "tests/large_faces.h"
 
 namespace {
+
+// The picture library's whole decode at the picture's own size (no shown size: its own path).
+bool LibraryWholeDecode(const std::string& bytes, platform::gdi::DecodedPicture* out) {
+  platform::gdi::DecodePlan plan;
+  platform::gdi::DecodeClock clock(platform::gdi::PictureDecodeBudgets().worker_ns);
+  const platform::gdi::PictureBounds whole;
+  return platform::gdi::PlanDecode(bytes.data(), bytes.size(), whole, &plan) &&
+         platform::gdi::DecodePlanned(plan, whole, nullptr, &clock, out);
+}
 
 constexpr double kMostOverMb = 6.0;
 
@@ -114,7 +125,7 @@ int main(int argc, char** argv) {
               return platform::gdi::DecodePictureUnlessStopped(
                   bytes.data(), bytes.size(), &picture, [] { return false; },
                   platform::gdi::kMaxPictureSide, shown);
-            if (!platform::gdi::DecodePicture(bytes.data(), bytes.size(), &picture)) return false;
+            if (!LibraryWholeDecode(bytes, &picture)) return false;
             if (!own) platform::gdi::ScaleDownPicture(&picture, shown.cx, shown.cy);
             return true;
           });
