@@ -56,7 +56,16 @@ bool TakesActivationRequests(Display* display, ::Window root) {
 
 }  // namespace
 
-KeyboardRequest AskForKeyboard(SDL_Window* window, uint32_t user_time, unsigned long* serial) {
+bool ShowingMovesTheKeyboard(SDL_Window* window) {
+  void* connection = nullptr;
+  unsigned long xwindow = 0;
+  if (!X11WindowOf(window, &connection, &xwindow)) return false;
+  Display* display = static_cast<Display*>(connection);
+  return !WindowManagerRuns(display, DefaultRootWindow(display));
+}
+
+KeyboardRequest AskForKeyboard(SDL_Window* window, uint32_t user_time, unsigned long* serial,
+                               bool after_own_show) {
   void* connection = nullptr;
   unsigned long xwindow = 0;
   if (!X11WindowOf(window, &connection, &xwindow)) {
@@ -87,7 +96,7 @@ KeyboardRequest AskForKeyboard(SDL_Window* window, uint32_t user_time, unsigned 
     // a later focus change does nothing. A window manager that takes no requests may move it at
     // its own time, which the program's does not know.
     XSetInputFocus(display, xwindow, RevertToParent,
-                   !window_manager && user_time ? user_time : CurrentTime);
+                   !window_manager && user_time && !after_own_show ? user_time : CurrentTime);
   }
   XFlush(display);
   return KeyboardRequest::kAsked;

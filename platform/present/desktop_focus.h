@@ -37,8 +37,16 @@ enum class KeyboardRequest {
 
 // `user_time` is the X server's time of the user's last key or button press (0: none yet).
 // `serial`, when given, receives the number of the request that went out (kAsked on X11).
+// `after_own_show`: the program showed a window since that press. Without a window manager the
+// display library gives every window it shows the keyboard at the server's time then, later
+// than the press: a request stamped with the press would do nothing, so it carries the server's
+// time of its arrival instead.
 KeyboardRequest AskForKeyboard(SDL_Window* window, uint32_t user_time,
-                               unsigned long* serial = nullptr);
+                               unsigned long* serial = nullptr, bool after_own_show = false);
+
+// Whether showing `window` moves the keyboard to it whatever the program chose: on X11 without a
+// window manager, the display library focuses every window it shows.
+bool ShowingMovesTheKeyboard(SDL_Window* window);
 
 // A window that only shows something (a popup, a tip, a menu, a list, a tool strip): the window
 // manager never gives it the keyboard and is not asked to, and a click on it still reaches it.

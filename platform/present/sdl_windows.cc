@@ -303,16 +303,29 @@ void SdlWindows::Follow(const PresentStep& step) {
     case PresentStep::kUpload:
       Upload(e, step);
       break;
-    case PresentStep::kShow:
+    case PresentStep::kShow: {
       ForgetHiding(step.hwnd);
       // The window manager focuses a window as it maps it only when it is the program's choice,
       // made for the user's last press; any other it leaves as it is.
-      if (e.show_only || GetActiveWindow() != step.hwnd)
+      const HWND choice = GetActiveWindow();
+      if (e.show_only || choice != step.hwnd)
         SetUserTime(e.window, 0);
       else
         SetUserTime(e.window, user_time_, user_time_ != 0);
       ShowOnDesktop(e.window, e.maximized);
+      shown_at_press_ = user_time_;
+      // Without a window manager the show gave this window the keyboard: the program's choice
+      // asks for it back (a window the choice's request has yet to reach would lose it too).
+      if (choice != step.hwnd && choice != nullptr && ShowingMovesTheKeyboard(e.window)) {
+        const auto chosen = by_hwnd_.find(choice);
+        if (chosen != by_hwnd_.end() && chosen->second.window && !chosen->second.show_only &&
+            IsWindowVisible(choice)) {
+          wants_keyboard_ = choice;
+          AskForKeyboardAgain();
+        }
+      }
       break;
+    }
     case PresentStep::kHide:
       // Shown whole when it shows again.
       if (!e.waiting.empty()) --waiting_;
@@ -409,7 +422,8 @@ void SdlWindows::AskForKeyboardAgain() {
   unsigned long serial = 0;
   if (it == by_hwnd_.end() || !it->second.window) {
     wants_keyboard_ = nullptr;
-  } else if (AskForKeyboard(it->second.window, user_time_, &serial) == KeyboardRequest::kAsked) {
+  } else if (AskForKeyboard(it->second.window, user_time_, &serial,
+                            shown_at_press_ == user_time_) == KeyboardRequest::kAsked) {
     keyboard_asked_ = wants_keyboard_;
     asked_serial_ = serial;
     wants_keyboard_ = nullptr;

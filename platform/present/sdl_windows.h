@@ -32,6 +32,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -166,6 +167,9 @@ class SdlWindows {
   } focus_notice_;
   unsigned long taken_focus_serial_ = 0;
   uint32_t user_time_ = 0;  // the server's time of the last key or button press
+  // The user_time_ of the program's last show of a window, if any: a show after the press moved
+  // the keyboard itself when nobody else moves it (AskForKeyboard's `after_own_show`).
+  std::optional<uint32_t> shown_at_press_;
   // Whether the program's choice is still to be told to the desktop (not yet asked for, or
   // waiting to be viewable), with no press of the user's since it was made.
   bool ChoiceUntold() const;

@@ -117,12 +117,12 @@ void AnnounceWindowManager(Display* wm, bool activates) {
 // program, announced as activating windows on request or not; then the program's window layer
 // attached to that server. The scene below detaches and closes `wm` when it goes.
 struct PrivateDesktop {
-  explicit PrivateDesktop(bool activates) {
+  PrivateDesktop(bool activates, bool window_manager) {
     if (!xvfb.ok()) return;
     env.emplace(xvfb.name());
     wm = XOpenDisplay(xvfb.name().c_str());
     if (wm == nullptr) return;
-    AnnounceWindowManager(wm, activates);
+    if (window_manager) AnnounceWindowManager(wm, activates);
     harness.emplace();
     attached = platform::present::Attach();
   }
@@ -175,7 +175,9 @@ enum class Settled { kOnTheDesktop, kInTheProgram };
 // closed, whatever the test's outcome.
 class DesktopScene {
  public:
-  explicit DesktopScene(bool activates = false) : desktop_(activates) {}
+  // Without `window_manager` the desktop has none (the connection stays, to look and act).
+  explicit DesktopScene(bool activates = false, bool window_manager = true)
+      : desktop_(activates, window_manager) {}
   ~DesktopScene() {
     for (auto it = hwnds_.rbegin(); it != hwnds_.rend(); ++it)
       if (IsWindow(*it)) DestroyWindow(*it);
@@ -396,6 +398,48 @@ TEST(DesktopKeyboard, TheWindowManagersFocusIsFollowedAndADisabledOwnerPassesItO
   EXPECT_TRUE(PumpUntil(
       harness, [&] { return GetActiveWindow() == main && FocusOf(wm) == main_x; }, 10000))
       << "the window manager's focus was not followed";
+}
+
+// Without a window manager the display library gives the keyboard to every window it shows, at
+// the server's time then. A window the program shows under its choice (the main window coming
+// back behind a question box) must not keep it: the box, which the person's last press made the
+// choice, has the keyboard once the show is over, whether the program asks again before or after
+// the display library has moved it.
+TEST(DesktopKeyboard, WithoutAWindowManagerAWindowShownUnderTheChoiceLeavesItTheKeyboard) {
+  DesktopScene scene(false, false);
+  if (!scene.has_xvfb()) GTEST_SKIP() << "no Xvfb on this machine";
+  ASSERT_NO_FATAL_FAILURE(
+      scene.Open({{u"ShownUnder", present_test::SolidWindowProc, "main", 0, 0, 300, 200},
+                  {u"ShownUnder", present_test::SolidWindowProc, "box", 50, 50, 100, 80, 0}},
+                 1, Settled::kInTheProgram));
+  Display* wm = scene.wm();
+  platform::wnd::Harness& harness = scene.harness();
+  const HWND main = scene.hwnd(0), box = scene.hwnd(1);
+  // A person's press on the box: the program's requests carry its time from now on.
+  const Time pressed = ServerTime(wm);
+  SendButton(wm, scene.x(1), ButtonPress, 10, 10, pressed);
+  SendButton(wm, scene.x(1), ButtonRelease, 10, 10, pressed + 1);
+  XSync(wm, False);
+  harness.RunUntilIdle();
+  for (const bool asks_again : {false, true}) {
+    SCOPED_TRACE(asks_again ? "the box asked for in the pass that shows the main window"
+                            : "the main window shown alone");
+    ShowWindow(main, SW_HIDE);
+    ASSERT_TRUE(PumpUntil(
+        harness, [&] { return MapState(wm, scene.x(0)) == IsUnmapped; }, 10000));
+    ShowWindow(main, SW_SHOWNA);
+    if (asks_again) {
+      SetActiveWindow(main);
+      SetActiveWindow(box);
+    }
+    ASSERT_TRUE(PumpUntil(
+        harness, [&] { return MapState(wm, scene.x(0)) == IsViewable; }, 10000));
+    EXPECT_TRUE(PumpUntil(
+        harness,
+        [&] { return FocusOf(wm) == scene.x(1) && SDL_GetKeyboardFocus() == scene.sdl(1); }, 10000))
+        << "the main window kept the keyboard it was shown with";
+    EXPECT_EQ(GetActiveWindow(), box);
+  }
 }
 
 int g_notice_presses = 0;
