@@ -2,9 +2,8 @@
 // the bytes that draw pixels (no text chunks, comments or camera data, nothing after the
 // picture's end, no more run-length data than the pixels can need), and every decode ends at
 // its thread's CPU budget as the code read its own clock. Ordinary pictures decode whole.
-#include <gtest/gtest.h>
-
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
@@ -29,6 +28,7 @@
 #include "tests/picture_bombs.h"
 #include "tests/picture_budgets.h"
 #include "tests/picture_encoders.h"
+#include "tests/picture_shown.h"
 
 namespace platform::gdi {
 namespace {
@@ -131,8 +131,9 @@ TEST_F(PictureWork, TheDecoderIsGivenOnlyTheBytesThatDrawPixels) {
 
 // Files whose work lies where no count of frames, scans or chunks looks, each through a reader
 // on the window thread and one on a worker, with budgets of 2 ms: each decode is stopped once by
-// its own reading of its thread's CPU clock, before a loader was given the whole picture (the JPEG library holds the whole picture from the start, and stops
-// in its progress monitor); a still picture stopped so is refused.
+// its own reading of its thread's CPU clock, before a loader was given the whole picture (the JPEG
+// library holds the whole picture from the start, and stops in its progress monitor); a still
+// picture stopped so is refused.
 TEST_F(PictureWork, EveryDecodeStopsAtItsBudgetAsItsThreadsClockReadsIt) {
   constexpr int64_t kBudget = 2'000'000;
   const plinovo_test::ScopedPictureBudgets budgets(kBudget, kBudget);
@@ -162,9 +163,8 @@ TEST_F(PictureWork, EveryDecodeStopsAtItsBudgetAsItsThreadsClockReadsIt) {
     } readers[] = {
         {"file", true,
          [&] {
-           // Handed over: a blank bitmap for now, which the worker's refusal leaves blank.
            HBITMAP b = LoadImageFile(path);
-           const bool shown = b != nullptr && !BitmapAwaitsPicture(b);
+           const bool shown = plinovo_test::ShowsAPicture(b);
            DeleteObject(b);
            return shown;
          }},
@@ -353,7 +353,7 @@ TEST_F(PictureWork, AnAnimationAFrameCannotHoldIsDecodedWholeOnceByTheWorker) {
     const char* name;
     std::string bytes;
     int64_t window_budget_ns;
-    size_t frames_now;   // what the first load gives
+    size_t frames_now;  // what the first load gives
     bool handed_over;
     size_t frames_whole;
     uint64_t decoded_by_window_thread;  // frames the first load's decoders started
@@ -370,8 +370,8 @@ TEST_F(PictureWork, AnAnimationAFrameCannotHoldIsDecodedWholeOnceByTheWorker) {
     const plinovo_test::ScopedPictureBudgets budgets(c.window_budget_ns,
                                                      plinovo_test::kUnreachedBudgetNs);
     const std::string path = Written(std::string(c.name) + ".gif", c.bytes);
-    std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) -
-                                               std::chrono::seconds(10));
+    std::filesystem::last_write_time(
+        path, std::filesystem::last_write_time(path) - std::chrono::seconds(10));
     PictureFiles().Clear();
     ASSERT_TRUE(WaitForPictureWorker(60'000));
     const PictureWorkCounts start = PictureWorkSoFar();
@@ -414,14 +414,16 @@ TEST_F(PictureWork, ThePictureWorkerStopsAndJoins) {
                                                    plinovo_test::kUnreachedBudgetNs);
   std::vector<std::string> paths;
   for (int i = 0; i < 4; ++i)
-    paths.push_back(Written("face" + std::to_string(i) + ".gif", plinovo_test::LzwGif(256, 256, 16)));
+    paths.push_back(
+        Written("face" + std::to_string(i) + ".gif", plinovo_test::LzwGif(256, 256, 16)));
   PictureFiles().Clear();
   std::vector<std::shared_ptr<const PictureJob>> done;
   for (const std::string& path : paths)
-    done.push_back(DecodeOnPictureWorker(
-        path, {PictureRequest::Reader::kAnimation, 1000, 256, 1 << 20}));
-  EXPECT_EQ(DecodeOnPictureWorker(paths[3], {PictureRequest::Reader::kAnimation, 1000, 256, 1 << 20}),
-            done[3])
+    done.push_back(
+        DecodeOnPictureWorker(path, {PictureRequest::Reader::kAnimation, 1000, 256, 1 << 20}));
+  EXPECT_EQ(
+      DecodeOnPictureWorker(paths[3], {PictureRequest::Reader::kAnimation, 1000, 256, 1 << 20}),
+      done[3])
       << "a file waiting is not queued twice";
   EXPECT_TRUE(PictureWorkerRunning());
   StopPictureWorker();

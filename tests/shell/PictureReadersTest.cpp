@@ -22,6 +22,7 @@
 #include "tests/picture_bombs.h"
 #include "tests/picture_budgets.h"
 #include "tests/picture_encoders.h"
+#include "tests/picture_shown.h"
 #include "tests/platform/temp_dir.h"
 
 namespace {
@@ -41,10 +42,7 @@ size_t SecondScanAt(const std::string& jpeg) {
 // what it reads from; true when a picture came out.
 bool ReadAsFile(const std::string& path, const std::string&) {
   HBITMAP b = gdi::LoadImageFile(path);
-  // Handed over: blank until the worker's picture is put into it.
-  bool shown = b != nullptr;
-  if (gdi::BitmapAwaitsPicture(b))
-    shown = gdi::WaitForPictureWorker(60'000) && gdi::TakeArrivedPictures();
+  const bool shown = plinovo_test::ShowsAPicture(b);
   DeleteObject(b);
   return shown;
 }
