@@ -285,6 +285,18 @@ need_tools() {
   done
 }
 
+# Whether a client gets an answer from display $1, served by $xvfb_pid, within the wait: on a
+# loaded machine a window manager started as soon as the socket is there could find no server.
+display_answers() {
+  command -v xdotool >/dev/null || return 0
+  for _ in $(seq 1 $((50 * ${patience:-1}))); do
+    DISPLAY=$1 xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
+    kill -0 "$xvfb_pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
 # Starts Xvfb on the first free display from :$1 to :$2 (no socket and no lock for it, and Xvfb
 # keeps running there) and exports DISPLAY; exits 77 (skipped) when none would start.
 start_xvfb() {
@@ -302,7 +314,8 @@ start_xvfb() {
       sleep 0.1
     done
     if kill -0 "$xvfb_pid" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ] &&
-       [ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" = "$xvfb_pid" ]; then
+       [ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" = "$xvfb_pid" ] &&
+       display_answers ":$n"; then
       display=":$n"
       break
     fi
