@@ -38,22 +38,12 @@
 #include "bench/common/BenchMeasure.h"
 #include "bench/common/GoalReport.h"
 #include "platform/gdi/cancellable_decode.h"
-#include "platform/gdi/decode_clock.h"
 #include "platform/gdi/image.h"
-#include "platform/gdi/picture_feed.h"
 #include "platform/gdi/picture_scale.h"
+#include "tests/gdi/library_decode.h"
 #include "tests/large_faces.h"
 
 namespace {
-
-// The picture library's whole decode at the picture's own size (no shown size: its own path).
-bool LibraryWholeDecode(const std::string& bytes, platform::gdi::DecodedPicture* out) {
-  platform::gdi::DecodePlan plan;
-  platform::gdi::DecodeClock clock(platform::gdi::PictureDecodeBudgets().worker_ns);
-  const platform::gdi::PictureBounds whole;
-  return platform::gdi::PlanDecode(bytes.data(), bytes.size(), whole, &plan) &&
-         platform::gdi::DecodePlanned(plan, whole, nullptr, &clock, out);
-}
 
 constexpr double kMostOverMb = 6.0;
 
@@ -125,7 +115,7 @@ int main(int argc, char** argv) {
               return platform::gdi::DecodePictureUnlessStopped(
                   bytes.data(), bytes.size(), &picture, [] { return false; },
                   platform::gdi::kMaxPictureSide, shown);
-            if (!LibraryWholeDecode(bytes, &picture)) return false;
+            if (!plinovo_test::LibraryDecode(bytes, &picture)) return false;
             if (!own) platform::gdi::ScaleDownPicture(&picture, shown.cx, shown.cy);
             return true;
           });

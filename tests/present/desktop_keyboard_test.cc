@@ -258,6 +258,14 @@ class DesktopScene {
   std::function<void()> window_manager_;
 };
 
+// A main window (the scene's first) and a dialog it owns (its second), the dialog active.
+void OpenMainAndItsDialog(DesktopScene& scene, const char16_t* class_name,
+                          const char* dialog_title) {
+  scene.Open({{class_name, present_test::SolidWindowProc, "main", 0, 0, 300, 200},
+              {class_name, present_test::SolidWindowProc, dialog_title, 50, 50, 100, 80, 0}},
+             1, Settled::kInTheProgram);
+}
+
 TEST(DesktopKeyboard, AskedForOnceTheWindowIsViewableAndRefusalsAreLogged) {
   for (const bool activates : {true, false}) {
     SCOPED_TRACE(activates ? "a window manager that activates on request"
@@ -364,10 +372,7 @@ std::optional<long> CardinalOf(Display* display, ::Window window, const char* na
 TEST(DesktopKeyboard, TheWindowManagersFocusIsFollowedAndADisabledOwnerPassesItOn) {
   DesktopScene scene;
   if (!scene.has_xvfb()) GTEST_SKIP() << "no Xvfb on this machine";
-  ASSERT_NO_FATAL_FAILURE(
-      scene.Open({{u"KeyboardKept", present_test::SolidWindowProc, "main", 0, 0, 300, 200},
-                  {u"KeyboardKept", present_test::SolidWindowProc, "dialog", 50, 50, 100, 80, 0}},
-                 1, Settled::kInTheProgram));
+  ASSERT_NO_FATAL_FAILURE(OpenMainAndItsDialog(scene, u"KeyboardKept", "dialog"));
   Display* wm = scene.wm();
   platform::wnd::Harness& harness = scene.harness();
   const HWND main = scene.hwnd(0), dialog = scene.hwnd(1);
@@ -408,10 +413,7 @@ TEST(DesktopKeyboard, TheWindowManagersFocusIsFollowedAndADisabledOwnerPassesItO
 TEST(DesktopKeyboard, WithoutAWindowManagerAWindowShownUnderTheChoiceLeavesItTheKeyboard) {
   DesktopScene scene(false, false);
   if (!scene.has_xvfb()) GTEST_SKIP() << "no Xvfb on this machine";
-  ASSERT_NO_FATAL_FAILURE(
-      scene.Open({{u"ShownUnder", present_test::SolidWindowProc, "main", 0, 0, 300, 200},
-                  {u"ShownUnder", present_test::SolidWindowProc, "box", 50, 50, 100, 80, 0}},
-                 1, Settled::kInTheProgram));
+  ASSERT_NO_FATAL_FAILURE(OpenMainAndItsDialog(scene, u"ShownUnder", "box"));
   Display* wm = scene.wm();
   platform::wnd::Harness& harness = scene.harness();
   const HWND main = scene.hwnd(0), box = scene.hwnd(1);

@@ -303,6 +303,27 @@ class GroupGiftTest : public GiftDialogsTest {
     Flush();
     return peer_.Of(0x112).size();
   }
+  // The room shown in its host, as the program shows it.
+  void ShowRoom() {
+    f_.host_.ShowWindow(SW_SHOW);
+    room().ShowWindow(SW_SHOW);
+    f_.host_.MoveWindow(0, 0, 1100, 760);
+    CRect host_client;
+    f_.host_.GetClientRect(&host_client);
+    room().MoveWindow(&host_client);
+    f_.harness_.RunUntilIdle();
+  }
+  // The member panel's group gift button clicked, as a person opens the dialog.
+  void ClickGroupGiftButton() {
+    CWnd* button = room().m_memberWnd.GetDlgItem(CMemberWnd::kGroupGiftId);
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->IsWindowVisible());
+    CRect face;
+    button->GetWindowRect(&face);
+    f_.harness_.Click(face.CenterPoint().x, face.CenterPoint().y);
+    f_.harness_.RunUntilIdle();
+    ASSERT_TRUE(dialog().IsWindowVisible());
+  }
 };
 
 // The chosen prop's picture comes from the site's resource pack: it is decoded on a worker, so
@@ -368,21 +389,8 @@ TEST_F(GroupGiftTest, MemberPanelButtonShowsTheMembersAndEachTicksByItself) {
   std::vector<RoomUser> users(room().m_users.begin(), room().m_users.end());
   room().m_memberWnd.SendMessage(WM_MEMBER_UPDATE, MEMBER_OP_RELOAD,
                                  reinterpret_cast<LPARAM>(&users));
-  f_.host_.ShowWindow(SW_SHOW);
-  room().ShowWindow(SW_SHOW);
-  f_.host_.MoveWindow(0, 0, 1100, 760);
-  CRect host_client;
-  f_.host_.GetClientRect(&host_client);
-  room().MoveWindow(&host_client);
-  f_.harness_.RunUntilIdle();
-  CWnd* button = room().m_memberWnd.GetDlgItem(CMemberWnd::kGroupGiftId);
-  ASSERT_NE(button, nullptr);
-  ASSERT_TRUE(button->IsWindowVisible());
-  CRect face;
-  button->GetWindowRect(&face);
-  f_.harness_.Click(face.CenterPoint().x, face.CenterPoint().y);
-  f_.harness_.RunUntilIdle();
-  ASSERT_TRUE(dialog().IsWindowVisible());
+  ShowRoom();
+  ASSERT_NO_FATAL_FAILURE(ClickGroupGiftButton());
 
   // The list shows, in its scroll frame, every member but the own user.
   CMemberPage& page = dialog().page();
@@ -423,16 +431,11 @@ TEST_F(GroupGiftTest, MemberPanelButtonShowsTheMembersAndEachTicksByItself) {
 // The lucky picker over the same room reads the records as well.
 TEST_F(GroupGiftTest, ARoomOfAHundredThousandMembersOpensItWithinAFewMegabytes) {
   ASSERT_NO_FATAL_FAILURE(Connect());
-  f_.host_.ShowWindow(SW_SHOW);
-  room().ShowWindow(SW_SHOW);
-  f_.host_.MoveWindow(0, 0, 1100, 760);
-  CRect host_client;
-  f_.host_.GetClientRect(&host_client);
-  room().MoveWindow(&host_client);
+  ShowRoom();
   // Shown once before: the skin's pictures and fonts are not what is measured.
-  room().ShowGroupGiftDlg();
-  f_.harness_.RunUntilIdle();
+  ASSERT_NO_FATAL_FAILURE(ClickGroupGiftButton());
   dialog().ShowWindow(SW_HIDE);
+  f_.harness_.RunUntilIdle();
 
   // One member in a thousand is a host (level 6), the others guests.
   constexpr int kMembers = 100000, kFirst = 100000;
@@ -449,9 +452,7 @@ TEST_F(GroupGiftTest, ARoomOfAHundredThousandMembersOpensItWithinAFewMegabytes) 
 
   plinovo_test::ResetPeakResident();
   const long before = plinovo_test::ResidentKb();
-  room().ShowGroupGiftDlg();
-  f_.harness_.RunUntilIdle();
-  ASSERT_TRUE(dialog().IsWindowVisible());
+  ASSERT_NO_FATAL_FAILURE(ClickGroupGiftButton());
   CMemberPage& page = dialog().page();
   ASSERT_EQ(page.GetMemberCount(), listed - 1) << "every member but the own user";
   const auto click = [&](CWnd& window, int x, int y) {
