@@ -1,6 +1,5 @@
 #include "app/CproxyDlg.h"
 
-#include <system_error>
 #include <utility>
 
 #include "client/SiteHost.h"
@@ -80,10 +79,7 @@ CproxyDlg::CproxyDlg(std::vector<CString> args, CWnd* parent)
   RegisterProxyTemplate();
 }
 
-CproxyDlg::~CproxyDlg() {
-  JoinReport();
-  ReleaseSibling();
-}
+CproxyDlg::~CproxyDlg() { ReleaseSibling(); }
 
 BOOL CproxyDlg::OnInitDialog() {
   CDialog::OnInitDialog();
@@ -129,20 +125,23 @@ void CproxyDlg::StartReport() {
   const HWND hwnd = m_hWnd;
   const CString url = m_strReportUrl;
   platform::Curl();  // set up here: never on the worker (see shell/HttpUtil.h)
-  try {
-    m_reportThread = std::thread([hwnd, url] {
-      int fetches = 0;
-      bool accepted = false;
-      while (!accepted && fetches < kMaxReportFetches && !platform::WorkerThreadsEnding()) {
-        ++fetches;
-        CString answer = HttpGetString(url, kReportTimeoutMs);
-        AnsiToUtf8(answer);
-        accepted = ParseLeadingInt(answer.view()) == 1;
-      }
-      PostMessageW(hwnd, kReportDoneMessage, accepted ? 1 : 0, fetches);
-    });
+  // One of the program's workers: the program's end asks it to stop (its fetch gives up then)
+  // and joins it within the end's bound. It holds nothing of the dialog's: a post to a window
+  // that is gone goes nowhere.
+  const bool started = platform::StartWorkerThread([hwnd, url] {
+    int fetches = 0;
+    bool accepted = false;
+    while (!accepted && fetches < kMaxReportFetches && !platform::WorkerThreadsEnding()) {
+      ++fetches;
+      CString answer = HttpGetString(url, kReportTimeoutMs);
+      AnsiToUtf8(answer);
+      accepted = ParseLeadingInt(answer.view()) == 1;
+    }
+    PostMessageW(hwnd, kReportDoneMessage, accepted ? 1 : 0, fetches);
+  });
+  if (started) {
     m_bReporting = true;
-  } catch (const std::system_error&) {
+  } else {
     // No thread for the report: it is given up as after five unanswered fetches.
     PostMessageW(m_hWnd, kReportDoneMessage, 0, 0);
   }
@@ -155,7 +154,7 @@ void CproxyDlg::OnSiblingProgress(HANDLE, void* user, int percent) {
 }
 
 LRESULT CproxyDlg::OnReportDone(WPARAM, LPARAM) {
-  JoinReport();
+  m_bReporting = false;
   if (!m_bDownloadPending || m_bCloseRequested) PostMessageW(m_hWnd, WM_CLOSE, 0, 0);
   return 0;
 }
@@ -181,13 +180,8 @@ void CproxyDlg::OnClose() {
 void CproxyDlg::OnDestroy() {
   KillTimer(kDownloadTimerId);
   ReleaseSibling();
-  JoinReport();
-  CDialog::OnDestroy();
-}
-
-void CproxyDlg::JoinReport() {
-  if (m_reportThread.joinable()) m_reportThread.join();
   m_bReporting = false;
+  CDialog::OnDestroy();
 }
 
 void CproxyDlg::ReleaseSibling() {

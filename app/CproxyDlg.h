@@ -11,14 +11,15 @@
 // sibling download has finished, or after about 100 seconds of waiting for it (51 ticks of
 // timer 101); a close asked for while the report still runs waits for the report.
 //
-// Threads: the report (at most five fetches of at most 10 seconds each) runs on a worker
-// thread that only posts its outcome to the dialog; the sibling download's callback runs on
-// the update library's download thread and only posts WM_CLOSE. The worker is joined and the
-// download released (action 2, which waits for its thread) when the window is destroyed, so
-// neither outlives the object. Everything else: UI thread only.
+// Threads: the report (at most five fetches of at most 10 seconds each) runs on one of the
+// program's workers (platform/base/worker_threads.h), which holds nothing of the dialog's and
+// only posts its outcome to the dialog's handle; the dialog never waits for it, and the
+// program's end stops it in its fetch and joins it within the end's bound. The sibling
+// download's callback runs on the update library's download thread and only posts WM_CLOSE;
+// the download is released (action 2, which waits for its thread) when the window is destroyed,
+// so it does not outlive the object. Everything else: UI thread only.
 #pragma once
 
-#include <thread>
 #include <vector>
 
 #include "platform/base/CString.h"
@@ -69,7 +70,6 @@ class CproxyDlg : public CDialog {
   static void OnSiblingProgress(HANDLE download, void* user, int percent);
   void StartSiblingDownload(const CString& url);
   void StartReport();
-  void JoinReport();
   void ReleaseSibling();
 
   std::vector<CString> m_args;
@@ -79,7 +79,6 @@ class CproxyDlg : public CDialog {
   HANDLE m_hSibling = nullptr;
   HWND m_hNotify = nullptr;  // set before the sibling download starts, never changed after
   int m_nDownloadTicks = 0;
-  std::thread m_reportThread;
   bool m_bReporting = false;
   bool m_bCloseRequested = false;
 };

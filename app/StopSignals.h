@@ -8,14 +8,16 @@
 // that takes a lock or allocates runs in the handler. A second stop signal while the first is
 // being handled ends the program at once, as the default action would.
 //
-// The handlers are installed by the program's first instruction, and the stop signals are
-// unblocked there (a program started with them blocked has them waiting from before its first
-// instruction); a stop taken before the watcher runs waits in the pipe. The watcher is one of the
+// The handlers are installed before the first initialiser of the program and its libraries
+// (from the program's pre-initialisation array), and the stop signals are unblocked there (a
+// program started with them blocked has them waiting from before its first instruction); a
+// stop taken before the watcher runs waits in the pipe. The watcher is one of the
 // program's workers (platform/base/worker_threads.h): the program's end stops and joins it.
 #pragma once
 
-// Installs the handlers, once per process; later calls do nothing. The program's first
-// instruction. False when the pipe cannot be had (the default actions stay then).
+// Installs the handlers, once per process; later calls do nothing. Safe before the static
+// initialisers have run (it needs none of their objects). False when the pipe cannot be had
+// (the default actions stay then).
 bool InstallStopSignals();
 
 // Starts the watcher, once; a taken stop ends the main window, or before it exists the loop with

@@ -30,8 +30,9 @@
 #include "platform/present/present.h"
 
 int main(int argc, char** argv) {
-  // A stop from the desktop or a terminal ends the program as its exit button does, from here
-  // on: one that comes before the watcher runs waits for it.
+  // A stop from the desktop or a terminal ends the program as its exit button does: its
+  // handlers are in place from before the first initialiser (StopSignalsFirst.cpp; this call
+  // then does nothing), and one that comes before the watcher runs waits for it.
   InstallStopSignals();
   platform::ApplyHeapPolicy();
   WatchStopSignals(CLobbyDlg::kQuitCode);

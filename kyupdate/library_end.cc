@@ -7,7 +7,9 @@
 #include "platform/base/worker_threads.h"
 
 extern "C" BOOL kyupdate_end(unsigned limit_ms) {
+  // A zero limit only asks: nothing is waited for, so nothing is yet "left" to be told of.
+  if (limit_ms == 0) return platform::AskWorkerThreadsToEnd() ? TRUE : FALSE;
   const bool ended = platform::EndWorkerThreads(std::chrono::milliseconds(limit_ms));
-  if (limit_ms != 0) KYLOG("kyupdate_end: %s", ended ? "every thread ended" : "threads left");
+  KYLOG("kyupdate_end: %s", ended ? "every thread ended" : "threads left");
   return ended ? TRUE : FALSE;
 }

@@ -409,7 +409,7 @@ class CLobbyWnd : public CWnd {
 
   int m_leftPanelShown = 1;
   long m_guestPageTimeoutMs = 0;
-  LobbyWorkers m_workers;  // closed in WM_DESTROY, joined when the object goes
+  LobbyWorkers m_workers;  // closed in WM_DESTROY; the program's end joins them
 
   // --- Face: layout, painting, toolbar, lobby menu, splitter --------------------------------
  public:

@@ -1,6 +1,7 @@
 #include "lobby/LobbyWorkers.h"
 
 #include "platform/base/curl_library.h"
+#include "platform/base/worker_threads.h"
 #include "platform/wnd/message_loop.h"
 
 bool WorkerMailbox::Post(UINT message, WPARAM wparam, LPARAM lparam) {
@@ -28,10 +29,7 @@ bool WorkerMailbox::IsOpen() const {
   return m_open;
 }
 
-LobbyWorkers::~LobbyWorkers() {
-  Close();
-  JoinAll();
-}
+LobbyWorkers::~LobbyWorkers() { Close(); }
 
 void LobbyWorkers::Open(HWND window) {
   if (m_mailbox) return;
@@ -53,17 +51,21 @@ void LobbyWorkers::EndSession() {
 }
 
 bool LobbyWorkers::Run(const std::shared_ptr<WorkerMailbox>& mailbox, Job job) {
-  JoinFinished();
+  ForgetFinished();
   if (!mailbox || !mailbox->IsOpen()) return false;
   // The workers' web requests find the HTTP library set up here, never set it up themselves:
   // its process-wide set-up must not be under way on a worker when the program ends.
   platform::Curl();
   auto done = std::make_shared<std::atomic<bool>>(false);
-  std::thread thread([mailbox, job = std::move(job), done] {
-    job(*mailbox);
-    done->store(true);
-  });
-  m_workers.push_back(Worker{std::move(thread), std::move(done)});
+  // One of the program's workers: the program's end asks it to stop (its web request gives up
+  // then) and joins it within the end's bound; nothing here waits for it.
+  if (!platform::StartWorkerThread([mailbox, job = std::move(job), done] {
+        job(*mailbox);
+        done->store(true);
+      })) {
+    return false;
+  }
+  m_workers.push_back(std::move(done));
   return true;
 }
 
@@ -72,18 +74,12 @@ void LobbyWorkers::Close() {
   EndSession();
 }
 
-void LobbyWorkers::JoinAll() {
-  for (Worker& worker : m_workers) worker.thread.join();
-  m_workers.clear();
+size_t LobbyWorkers::pending() const {
+  size_t running = 0;
+  for (const auto& done : m_workers) running += done->load() ? 0 : 1;
+  return running;
 }
 
-void LobbyWorkers::JoinFinished() {
-  for (auto it = m_workers.begin(); it != m_workers.end();) {
-    if (it->done->load()) {
-      it->thread.join();
-      it = m_workers.erase(it);
-    } else {
-      ++it;
-    }
-  }
+void LobbyWorkers::ForgetFinished() {
+  m_workers.remove_if([](const std::shared_ptr<std::atomic<bool>>& done) { return done->load(); });
 }

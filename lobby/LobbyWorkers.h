@@ -4,8 +4,9 @@
 // A worker never touches the window: it posts to the window through the mailbox, which holds the
 // window handle and an open flag under a mutex. The window closes the mailbox while it is being
 // destroyed, so from then on every post is refused and the worker frees what it would have sent.
-// The owner joins every worker when it is destroyed; each worker's request is bounded by its own
-// time-out, so the join is bounded too. Workers started for a session report through a mailbox
+// The workers are the program's (platform/base/worker_threads.h): the owner never waits for
+// one, and the program's end asks each to stop (its web request gives up then) and joins it
+// within the end's bound. Workers started for a session report through a mailbox
 // of that session, which EndSession closes: what they find after their session ended is freed
 // by them, never taken for the next session's.
 //
@@ -18,7 +19,6 @@
 #include <list>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "platform/wnd/wnd_structs.h"
 
@@ -54,8 +54,8 @@ class LobbyWorkers {
 
   // Opens the mailbox for `window` (once; later calls keep the first window).
   void Open(HWND window);
-  // Runs `job` on a new thread; false (and nothing runs) without an open mailbox. Workers that
-  // have finished are joined here.
+  // Runs `job` on a new thread; false (and nothing runs) without an open mailbox or once the
+  // program's end was asked for.
   bool Start(Job job);
   // The same for the current session: its job reports until EndSession or Close.
   bool StartForSession(Job job);
@@ -64,21 +64,16 @@ class LobbyWorkers {
   void EndSession();
   // Closes the mailboxes; workers still running finish without reporting.
   void Close();
-  // Waits for every worker.
-  void JoinAll();
-  // Workers started and not yet joined.
-  size_t pending() const { return m_workers.size(); }
+  // Workers started whose job has not returned yet.
+  size_t pending() const;
 
  private:
-  struct Worker {
-    std::thread thread;
-    std::shared_ptr<std::atomic<bool>> done;
-  };
-  void JoinFinished();
+  // Forgets the workers whose job has returned.
+  void ForgetFinished();
   bool Run(const std::shared_ptr<WorkerMailbox>& mailbox, Job job);
 
   HWND m_hWnd = nullptr;
   std::shared_ptr<WorkerMailbox> m_mailbox;
   std::shared_ptr<WorkerMailbox> m_sessionMailbox;  // made when the session's first job starts
-  std::list<Worker> m_workers;
+  std::list<std::shared_ptr<std::atomic<bool>>> m_workers;  // each worker's "job returned"
 };

@@ -14,33 +14,33 @@
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "platform/base/known_folders.h"
 #include "platform/base/runtime_dir.h"
 #include "platform/base/tick_clock.h"
+#include "platform/base/worker_threads.h"
 
 namespace platform {
 
 namespace {
 
-// The pages this process wrote, with the tick they were written at. A sweeper thread runs
-// while any page is left and removes each one once its lifetime has passed, without waiting
-// for the next page; the last ones are removed when the process ends.
+// The pages this process wrote, with the tick they were written at. A sweeper (one of the
+// program's workers) runs while any page is left and removes each one once its lifetime has
+// passed, without waiting for the next page; the program's end stops it with the other workers,
+// and the last pages are removed when the process ends.
 class WrittenPages {
  public:
   ~WrittenPages() {
-    std::thread sweeper;
     {
-      std::lock_guard<std::mutex> lock(lock_);
+      // A process that ends without the program's end (a test's) still has its sweeper: it
+      // leaves at once when told to, and is waited for before what it uses goes.
+      std::unique_lock<std::mutex> lock(lock_);
       stopping_ = true;
-      sweeper.swap(sweeper_);
+      changed_.notify_all();
+      changed_.wait(lock, [this] { return !sweeping_; });
     }
-    changed_.notify_all();
-    if (sweeper.joinable()) sweeper.join();
     Remove(UINT64_MAX, true);
   }
 
@@ -48,13 +48,10 @@ class WrittenPages {
     std::lock_guard<std::mutex> lock(lock_);
     pages_.emplace_back(std::move(path), at);
     if (!sweeping_ && !stopping_) {
-      if (sweeper_.joinable()) sweeper_.join();  // a sweeper that found nothing left and ended
-      sweeping_ = true;
-      try {
-        sweeper_ = std::thread([this] { Sweep(); });
-      } catch (const std::system_error&) {
-        sweeping_ = false;  // the pages still go at the next write and at the end
-      }
+      // Never destroyed before the end has joined its sweeper: the pages are a static, and
+      // the end comes before the exit handlers.
+      sweeping_ = StartWorkerThread([this] { Sweep(); }, [this] { Stop(); });
+      // Without one (the end was asked for) the pages still go when the process ends.
     }
   }
   void Remove(uint64_t now, bool all) {
@@ -74,6 +71,14 @@ class WrittenPages {
     pages_.swap(kept);
   }
 
+  void Stop() {
+    {
+      std::lock_guard<std::mutex> lock(lock_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+  }
+
   // Looks at least once a second of real time: the tick clock may be a test's, which moves
   // without waking anyone.
   void Sweep() {
@@ -84,12 +89,12 @@ class WrittenPages {
       changed_.wait_for(lock, std::chrono::seconds(1));
     }
     sweeping_ = false;
+    changed_.notify_all();
   }
 
   std::mutex lock_;
   std::condition_variable changed_;
   std::vector<std::pair<std::string, uint64_t>> pages_;
-  std::thread sweeper_;
   bool sweeping_ = false;
   bool stopping_ = false;
 };

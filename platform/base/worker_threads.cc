@@ -95,9 +95,11 @@ void AddThreadOwner(std::string name, std::function<bool(std::chrono::millisecon
   r.owners.push_back(Owner{std::move(name), std::move(end)});
 }
 
-bool EndWorkerThreads(std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  Registry& r = R();
+namespace {
+
+// Sets the end, wakes every worker and asks every owner (with a zero limit, which only asks);
+// the owners are returned for the wait that may follow.
+std::vector<Owner> AskToEnd(Registry& r) {
   std::vector<std::function<void()>> wakes;
   std::vector<Owner> owners;
   {
@@ -111,6 +113,22 @@ bool EndWorkerThreads(std::chrono::milliseconds limit) {
   // Everything is asked before anything is waited for: they all wind down together.
   for (const std::function<void()>& wake : wakes) wake();
   for (const Owner& owner : owners) owner.end(std::chrono::milliseconds(0));
+  return owners;
+}
+
+}  // namespace
+
+bool AskWorkerThreadsToEnd() {
+  Registry& r = R();
+  AskToEnd(r);
+  std::lock_guard<std::mutex> lock(r.mutex);
+  return r.running == 0;
+}
+
+bool EndWorkerThreads(std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  Registry& r = R();
+  const std::vector<Owner> owners = AskToEnd(r);
   bool all = true;
   for (const Owner& owner : owners) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -45,6 +45,12 @@ bool PauseWorker(std::chrono::milliseconds pause);
 // Kept for the life of the process; `name` is what the end reports when they outlast it.
 void AddThreadOwner(std::string name, std::function<bool(std::chrono::milliseconds)> end);
 
+// Asks every worker and every owner's threads to stop, at once, without waiting for any and
+// without a word on what still runs: the first step of an end that is waited for elsewhere (a
+// shared library's list, asked by the program's end with a zero limit). True when no worker of
+// this list runs any more. Later starts are refused.
+bool AskWorkerThreadsToEnd();
+
 // Asks every worker and every owner's threads to stop and joins them, waiting at most `limit`
 // for them together. True when every one ended; false when some still run (the caller then
 // ends the process without the exit handlers, which would run under them; what still runs is

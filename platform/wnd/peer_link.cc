@@ -69,16 +69,18 @@ int RemainingMs(Clock::time_point deadline) {
   return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
-bool WaitFor(int fd, short events, Clock::time_point deadline) {
+// `stop_fd` (or -1): a descriptor that turns readable when the wait is to be given up (the
+// listener's wake pipe, so that a quiet peer does not hold its end).
+bool WaitFor(int fd, short events, Clock::time_point deadline, int stop_fd) {
   for (;;) {
-    pollfd p{fd, events, 0};
-    const int r = poll(&p, 1, RemainingMs(deadline));
-    if (r > 0) return (p.revents & (events | POLLHUP | POLLERR)) != 0;
+    pollfd p[2] = {{fd, events, 0}, {stop_fd, POLLIN, 0}};
+    const int r = poll(p, stop_fd >= 0 ? 2 : 1, RemainingMs(deadline));
+    if (r > 0) return p[1].revents == 0 && (p[0].revents & (events | POLLHUP | POLLERR)) != 0;
     if (r == 0 || errno != EINTR) return false;
   }
 }
 
-bool ReadFull(int fd, void* buffer, size_t size, Clock::time_point deadline) {
+bool ReadFull(int fd, void* buffer, size_t size, Clock::time_point deadline, int stop_fd = -1) {
   auto* p = static_cast<char*>(buffer);
   while (size > 0) {
     const ssize_t n = recv(fd, p, size, 0);
@@ -89,12 +91,13 @@ bool ReadFull(int fd, void* buffer, size_t size, Clock::time_point deadline) {
     }
     if (n == 0) return false;
     if (errno == EINTR) continue;
-    if ((errno != EAGAIN && errno != EWOULDBLOCK) || !WaitFor(fd, POLLIN, deadline)) return false;
+    if ((errno != EAGAIN && errno != EWOULDBLOCK) || !WaitFor(fd, POLLIN, deadline, stop_fd)) return false;
   }
   return true;
 }
 
-bool WriteFull(int fd, const void* buffer, size_t size, Clock::time_point deadline) {
+bool WriteFull(int fd, const void* buffer, size_t size, Clock::time_point deadline,
+               int stop_fd = -1) {
   auto* p = static_cast<const char*>(buffer);
   while (size > 0) {
     const ssize_t n = send(fd, p, size, MSG_NOSIGNAL);
@@ -104,7 +107,7 @@ bool WriteFull(int fd, const void* buffer, size_t size, Clock::time_point deadli
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && WaitFor(fd, POLLOUT, deadline))
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && WaitFor(fd, POLLOUT, deadline, stop_fd))
       continue;
     return false;
   }
@@ -247,17 +250,18 @@ void Serve(Listener& l, int fd) {
       Clock::now() + std::chrono::milliseconds(platform::wnd::kPeerTimeoutMs);
   if (!SameUser(fd)) return;
   RequestHeader h{};
-  if (!ReadFull(fd, &h, sizeof h, deadline)) return;
+  const int stop = l.wake_pipe[0];
+  if (!ReadFull(fd, &h, sizeof h, deadline, stop)) return;
   Reply reply{kMagic, kRefused, 0};
   const bool known_kind = h.kind == kFind || h.kind == kAlive || h.kind == kCopyData;
   const size_t limit = h.kind == kFind ? kCaptionLimit : platform::wnd::kPeerCopyDataLimit;
   if (h.magic != kMagic || !known_kind || h.length > limit ||
       (h.kind == kFind && h.length % 2 != 0) || (h.kind == kAlive && h.length != 0)) {
-    WriteFull(fd, &reply, sizeof reply, deadline);
+    WriteFull(fd, &reply, sizeof reply, deadline, stop);
     return;
   }
   std::vector<char> payload(h.length);
-  if (h.length > 0 && !ReadFull(fd, payload.data(), payload.size(), deadline)) return;
+  if (h.length > 0 && !ReadFull(fd, payload.data(), payload.size(), deadline, stop)) return;
   switch (h.kind) {
     case kFind: {
       std::u16string caption(h.length / 2, u'\0');
@@ -281,7 +285,7 @@ void Serve(Listener& l, int fd) {
       reply = HandleCopy(l, h, std::move(payload), deadline);
       break;
   }
-  WriteFull(fd, &reply, sizeof reply, deadline);
+  WriteFull(fd, &reply, sizeof reply, deadline, stop);
 }
 
 void ListenLoop(Listener* l) {
@@ -420,6 +424,15 @@ void StopListeningForPeers() {
   if (write(l->wake_pipe[1], &byte, 1) < 0) {
     // The pipe cannot be full with one byte; a failure leaves the thread running, so wait.
   }
+  // The byte stays in the pipe: a peer being served is given up too (its reads and writes watch
+  // the pipe), and one waiting for the window thread's answer hears "no window" now, so that
+  // the join below never waits for a peer's time-out.
+  std::vector<std::shared_ptr<PendingCopy>> waiting;
+  {
+    std::lock_guard<std::mutex> lock(l->mutex);
+    for (auto& entry : l->posted) waiting.push_back(entry.second);
+  }
+  for (auto& pending : waiting) pending->Complete(kNoWindow, 0);
   if (l->thread.joinable()) l->thread.join();
   unlink(l->socket_path.c_str());
   close(l->socket_fd);

@@ -349,4 +349,48 @@ TEST_F(SingleInstanceTest, AStopSignalAtEachMomentOfTheStartEndsWithTheExitCode)
   }
 }
 
+// A stop signal at the first initialiser of a library (sent by a preloaded library's own
+// initialiser, after the loader and before the program's initialisers and its entry) ends the
+// program with its exit code through its usual end, as one at any later moment does.
+TEST_F(SingleInstanceTest, AStopSignalAtTheFirstInitialiserEndsWithTheExitCode) {
+  Copy copy(root_, root_ + "/first-initialiser.log", {},
+            {std::string("LD_PRELOAD=") + PLINOVO_TEST_STOP_LIBRARY,
+             // The preloaded library comes before the sanitizers' runtime in the list.
+             "ASAN_OPTIONS=verify_asan_link_order=0"});
+  ASSERT_TRUE(copy.started());
+  ASSERT_TRUE(copy.AwaitExit(20000)) << copy.Log();
+  const std::string text = copy.Log();
+  ASSERT_TRUE(WIFEXITED(copy.status())) << "ended by the signal itself\n" << text;
+  EXPECT_EQ(WEXITSTATUS(copy.status()), 18) << text;
+  EXPECT_NE(text.find("app: stop signal 15"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Sanitizer"), std::string::npos) << text;
+  EXPECT_EQ(text.find("runtime error"), std::string::npos) << text;
+  EXPECT_EQ(text.find("ending without the exit handlers"), std::string::npos) << text;
+}
+
+// In install-report mode the site takes the report's fetch and never answers it: a stop signal
+// ends the program within the end's bound (3 s for its threads), not after the fetches' own
+// time-outs (five of 10 s), and every thread is joined.
+TEST_F(SingleInstanceTest, AStopSignalEndsTheInstallReportStalledInItsFetchWithinTheBound) {
+  app_test::HeldPage report("/zhuang.aspx", "1", "text/plain");
+  const std::string host = report.Url().substr(std::string("http://").size());
+  Copy copy(root_, root_ + "/report.log", {"introducer.exe"},
+            {"PLINOVO_SITE_NETINTERFACE=" + host.substr(0, host.find('/'))});
+  ASSERT_TRUE(copy.started());
+  ASSERT_TRUE(report.AwaitAsked(20000)) << copy.Log();
+  const auto stopped = Clock::now();
+  ASSERT_EQ(kill(copy.pid(), SIGTERM), 0);
+  ASSERT_TRUE(copy.AwaitExit(20000)) << copy.Log();
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - stopped);
+  const std::string text = copy.Log();
+  ASSERT_TRUE(WIFEXITED(copy.status())) << text;
+  EXPECT_EQ(WEXITSTATUS(copy.status()), 18) << text;
+  // The end's bound and the few messages before it.
+  EXPECT_LT(took.count(), plinovo_test::PatientMs(4000)) << took.count() << " ms\n" << text;
+  EXPECT_FALSE(report.answered_);
+  EXPECT_EQ(text.find("still at work"), std::string::npos) << text;
+  EXPECT_EQ(text.find("ending without the exit handlers"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Sanitizer"), std::string::npos) << text;
+}
+
 }  // namespace

@@ -111,8 +111,14 @@ TEST(UpdateEndTest, TheProgramsEndStopsAndJoinsEveryThreadOfTheLibraryInItsTrans
   EXPECT_EQ(platform::RunningWorkerThreads(), 0);
   EXPECT_GE(ThreadsInProcess(), threads_before + 3);
 
-  EXPECT_TRUE(platform::EndWorkerThreads(std::chrono::milliseconds(plinovo_test::PatientMs(5000))))
-      << "a thread of the library was still in its transfer when the end gave up on it";
+  ::testing::internal::CaptureStderr();
+  const bool ended =
+      platform::EndWorkerThreads(std::chrono::milliseconds(plinovo_test::PatientMs(5000)));
+  const std::string told = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(ended) << "a thread of the library was still in its transfer when the end gave up "
+                        "on it";
+  // Every thread ended: the end's first step, which only asks, tells of none as left.
+  EXPECT_EQ(told.find("still at work"), std::string::npos) << told;
   // Joined: a thread whose join returned leaves the process's list of tasks at once or nearly.
   EXPECT_TRUE(WaitUntil([&] { return ThreadsInProcess() == threads_before; }, 1000))
       << ThreadsInProcess() - threads_before << " thread(s) left after the program's end";

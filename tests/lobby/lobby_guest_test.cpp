@@ -151,7 +151,9 @@ TEST_F(LobbyGuestTest, WorkerFinishingAfterTheWindowIsGoneReportsNothing) {
   ASSERT_TRUE(WaitFor([&] { return page.asked_.load(); }));
   lobby_->DestroyWindow();
   page.Release();
-  lobby_.reset();  // joins the worker
+  // The worker is the program's: its owner never waits for it, so the test does.
+  ASSERT_TRUE(WaitFor([&] { return lobby_->pending_workers() == 0; }));
+  lobby_.reset();
   EXPECT_TRUE(page.answered_);
   harness_.RunUntilIdle();
   // The worker's texts were freed by the worker itself (the sanitizer build checks for leaks).

@@ -415,6 +415,28 @@ TEST_F(RoomServerTest, ChatFloodIsPacedByTheScheduler) {
   EXPECT_GT(speakers.size(), 10u);  // scripted members take turns
 }
 
+// A scripted burst of gift records, paced like a chat flood: each from a scripted member, of
+// the gift asked for, numbered in order.
+TEST_F(RoomServerTest, AGiftBurstIsScriptedAndPaced) {
+  StartSite(R"({"room": {"members": 20},
+    "pushes": [{"server": "room", "at": 0, "type": 274, "kind": 502, "count": 300, "rate": 1000,
+                "target": 10001}]})");
+  Peer me;
+  ASSERT_EQ(Enter(me, 10001).result, 0);
+  const auto gifts = me.Take(274, 300, 5000);
+  ASSERT_EQ(gifts.size(), 300u);
+  std::set<int64_t> givers;
+  uint32_t serial = 0;
+  for (const auto& got : gifts) {
+    const auto& prop = std::any_cast<const gep_msg_274&>(got.record).prop;
+    givers.insert(prop.user_id);
+    EXPECT_EQ(prop.prop_id, 502u);
+    EXPECT_EQ(prop.target_id, 10001);
+    EXPECT_EQ(prop.serial, ++serial);
+  }
+  EXPECT_GT(givers.size(), 10u);  // scripted members take turns
+}
+
 // A hostile member's flood of the longest lines: each line exactly as long as the wire allows,
 // the font fields included, with its 40 faces, and ideographs no earlier line used.
 TEST_F(RoomServerTest, LongestLinesFillTheWireAndDifferLineByLine) {

@@ -65,8 +65,8 @@ bool RoomAction(const json& p, PushRule* r) {
 }
 
 void RoomNotification(const json& p, PushRule* r) {
-  if (r->type != 272 && r->type != 276 && r->type != 296)
-    throw std::invalid_argument("a room push is of type 272, 276 or 296");
+  if (r->type != 272 && r->type != 274 && r->type != 276 && r->type != 296)
+    throw std::invalid_argument("a room push is of type 272, 274, 276 or 296");
   r->count = p.value("count", 1);
   r->rate = p.value("rate", 0.0);
   if (r->count < 0 || r->count > 1000000) throw std::invalid_argument("count is 0..1000000");

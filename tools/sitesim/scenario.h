@@ -59,6 +59,9 @@
 //     {"server": "room", "at": 1, "type": 276, "event": 0, "count": 1000},  // a burst of new
 //         // scripted members entering ("event" 2: the newest of them leave; 1, 3, 4, 5: one
 //         // notice about "target"; 5 also closes the room's connections)
+//     {"server": "room", "at": 1, "type": 274, "kind": 501, "count": 1000, "rate": 1000},
+//         // a burst of gift records from scripted members ("kind": the gift, 501 when 0;
+//         // "from" a member of the room; "target" the receiver)
 //     {"server": "room", "at": 1, "type": 296, "key": "uown", "value": "value=5;"},
 //     {"server": "room", "at": 5, "kick": {"kind": 0, "by": 90001, "target": 0}},
 //     {"server": "room", "at": 5, "mute": {"mode": 0, "by": 90001}},
