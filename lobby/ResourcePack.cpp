@@ -67,6 +67,7 @@ class Fd {
 };
 
 struct CheckedEntry {
+  std::string named;  // as a refusal names it: its number and its name as the log shows it
   std::vector<std::string> parts;
   bool folder = false;
   uint64_t size = 0;
@@ -148,6 +149,7 @@ bool CheckEntries(zip_t* archive, const PackLimits& limits, uint64_t package_byt
       return false;
     }
     CheckedEntry entry;
+    entry.named = named;
     if (!SplitPackEntryName(stat.name, &entry.parts, &entry.folder)) {
       *why = named +
              " has a name that could lead outside the folder (an absolute path, a \"..\""
@@ -206,42 +208,73 @@ Fd OpenChildFolder(int parent, const std::string& name) {
   return Fd(openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
-bool CopyEntryData(zip_t* archive, zip_uint64_t index, int out, uint64_t size) {
+// False with `why` saying what the entry's data broke.
+bool CopyEntryData(zip_t* archive, zip_uint64_t index, int out, uint64_t size, std::string* why) {
   std::unique_ptr<zip_file_t, EntryFileCloser> in(Zip().fopen_index(archive, index, 0));
-  if (!in) return false;
+  if (!in) {
+    *why = "cannot be opened for reading";
+    return false;
+  }
   std::vector<char> block(kBlockSize);
   uint64_t written = 0;
   for (;;) {
     const zip_int64_t got = Zip().fread(in.get(), block.data(), block.size());
-    if (got < 0) return false;  // damaged data or a wrong checksum
+    if (got < 0) {
+      *why = "has damaged data or a wrong checksum";
+      return false;
+    }
     if (got == 0) break;
     written += static_cast<uint64_t>(got);
-    if (written > size) return false;  // more than the entry declared
+    if (written > size) {
+      *why = "unpacks to more than the " + std::to_string(size) + " bytes it declares";
+      return false;
+    }
     for (zip_int64_t done = 0; done < got;) {
       const ssize_t n = write(out, block.data() + done, static_cast<size_t>(got - done));
-      if (n <= 0) return false;
+      if (n <= 0) {
+        *why = "could not be written to the disk";
+        return false;
+      }
       done += n;
     }
   }
-  return written == size;
+  if (written != size) {
+    *why = "unpacks to " + std::to_string(written) + " bytes, fewer than the " +
+           std::to_string(size) + " it declares";
+    return false;
+  }
+  return true;
 }
 
-bool ExtractEntry(zip_t* archive, zip_uint64_t index, int root, const CheckedEntry& entry) {
+// False with `why` naming the entry and what failed.
+bool ExtractEntry(zip_t* archive, zip_uint64_t index, int root, const CheckedEntry& entry,
+                  std::string* why) {
   Fd folder(dup(root));
-  if (!folder.valid()) return false;
+  if (!folder.valid()) {
+    *why = "the folder to unpack into cannot be opened";
+    return false;
+  }
   const size_t folders = entry.folder ? entry.parts.size() : entry.parts.size() - 1;
   for (size_t i = 0; i < folders; ++i) {
     folder = OpenChildFolder(folder.get(), entry.parts[i]);
-    if (!folder.valid()) return false;
+    if (!folder.valid()) {
+      *why = entry.named + ": its folder \"" + entry.parts[i] + "\" cannot be made";
+      return false;
+    }
   }
   if (entry.folder) return true;
   const std::string& name = entry.parts.back();
   Fd out(openat(folder.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                 0644));
-  if (!out.valid()) return false;
-  if (!CopyEntryData(archive, index, out.get(), entry.size)) {
+  if (!out.valid()) {
+    *why = entry.named + " cannot be made in its folder";
+    return false;
+  }
+  std::string broke;
+  if (!CopyEntryData(archive, index, out.get(), entry.size, &broke)) {
     out.Reset();
     unlinkat(folder.get(), name.c_str(), 0);
+    *why = entry.named + " " + broke;
     return false;
   }
   return true;
@@ -249,7 +282,7 @@ bool ExtractEntry(zip_t* archive, zip_uint64_t index, int root, const CheckedEnt
 
 // `staged`: the folder was made for this unpack (an install's staging folder), so it is taken
 // as it is and never through a link.
-// A refusal's reason goes to `why`.
+// A refusal's reason, or what failed, goes to `why`.
 UnzipResult UnzipNative(const std::string& zip, const std::string& folder, const PackLimits& limits,
                         std::string* why, bool staged = false) {
   struct stat info;
@@ -271,9 +304,12 @@ UnzipResult UnzipNative(const std::string& zip, const std::string& folder, const
   std::error_code ignored;
   if (!staged) std::filesystem::create_directories(folder, ignored);
   Fd root(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (staged ? O_NOFOLLOW : 0)));
-  if (!root.valid()) return UnzipResult::kPartial;
+  if (!root.valid()) {
+    *why = "the folder to unpack into cannot be opened";
+    return UnzipResult::kPartial;
+  }
   for (size_t i = 0; i < entries.size(); ++i) {
-    if (!ExtractEntry(archive.get(), i, root.get(), entries[i])) return UnzipResult::kPartial;
+    if (!ExtractEntry(archive.get(), i, root.get(), entries[i], why)) return UnzipResult::kPartial;
   }
   return UnzipResult::kComplete;
 }
@@ -866,7 +902,8 @@ bool SwapIn(const std::string& folder, const PackInstall& install) {
       std::fprintf(stderr, "resources: the package is refused, nothing is installed: %s\n",
                    why.c_str());
     else
-      std::fprintf(stderr, "resources: the package did not unpack, nothing is installed\n");
+      std::fprintf(stderr, "resources: the package did not unpack, nothing is installed: %s\n",
+                   why.c_str());
     return false;
   }
   const std::string aside = MakeTempName(folder, kAsidePrefix);
@@ -993,6 +1030,8 @@ UnzipResult UnzipPackageChecked(const CString& zip, const CString& folder,
   if (result == UnzipResult::kRefused)
     std::fprintf(stderr, "resources: the package is refused, nothing is unpacked: %s\n",
                  why.c_str());
+  else if (result == UnzipResult::kPartial)
+    std::fprintf(stderr, "resources: the package did not unpack whole: %s\n", why.c_str());
   return result;
 }
 

@@ -183,7 +183,8 @@ TEST_F(LobbyGuestTest, MailboxRefusesAfterCloseAndTheQueueFreesUnhandledLogins) 
   EXPECT_TRUE(workers.Start([&](WorkerMailbox&) { ++ran; }));
   workers.Close();
   EXPECT_FALSE(workers.Start([&](WorkerMailbox&) { ++ran; }));
-  workers.JoinAll();
+  // The workers are the program's: nothing of the set waits for them, the test does.
+  ASSERT_TRUE(WaitFor([&] { return workers.pending() == 0; }));
   EXPECT_EQ(ran, 1);
 
   // A session's worker that finishes after its session ended reports nothing; a worker of the
@@ -201,7 +202,7 @@ TEST_F(LobbyGuestTest, MailboxRefusesAfterCloseAndTheQueueFreesUnhandledLogins) 
   sessions.EndSession();
   session_ended.set_value();
   ASSERT_TRUE(sessions.StartForSession(job));
-  sessions.JoinAll();
+  ASSERT_TRUE(WaitFor([&] { return sessions.pending() == 0; }));
   EXPECT_EQ(refused, 1);
   EXPECT_EQ(reported, 1);
 }

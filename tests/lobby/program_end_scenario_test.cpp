@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/HostFunctions.h"
+#include "client/LobbyWebAddress.h"
 #include "client/HostMessages.h"
 #include "lobby/CLobbyWnd.h"
 #include "lobby/LobbyMessages.h"
@@ -17,7 +18,6 @@
 #include "platform/base/worker_threads.h"
 #include "tests/app/LobbyScenarioFixture.h"
 #include "tests/app/LocalTestSite.h"
-#include "tests/test_patience.h"
 
 namespace app_test {
 namespace {
@@ -52,8 +52,9 @@ TEST_F(LobbyScenarioTest, TheProgramsEndStopsTheLobbysWorkersStalledInTheirTrans
   const auto took = std::chrono::steady_clock::now() - started;
   EXPECT_TRUE(end.threads_joined) << "a worker outlasted the end's bound";
   EXPECT_EQ(platform::RunningWorkerThreads(), 0);
-  // The workers' requests time out after 10 s: an end that waited for them took that long.
-  EXPECT_LT(took, std::chrono::milliseconds(plinovo_test::PatientMs(3000)))
+  // An end that waited for the requests took their time-out at least; within its bound it
+  // takes a fraction of that, also on a loaded machine.
+  EXPECT_LT(took, std::chrono::milliseconds(kLobbyRequestTimeoutMs))
       << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
   EXPECT_FALSE(guest.answered_);
   EXPECT_FALSE(favourite.answered_);

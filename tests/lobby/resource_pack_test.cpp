@@ -338,6 +338,50 @@ TEST_F(ResourcePackTest, ADamagedThirdEntryStopsTheUnpackThere) {
   EXPECT_EQ(FileContents(target_ + "/gift/old.gif"), "old gift");
 }
 
+// Sets the size an entry declares (in its local header and in the central directory) to
+// `declared`, whatever its data holds.
+void DeclareSize(std::string* zip, const std::string& name, uint32_t declared) {
+  const auto put = [&](size_t at) {
+    for (int i = 0; i < 4; ++i) (*zip)[at + i] = static_cast<char>((declared >> (8 * i)) & 0xFF);
+  };
+  for (size_t at = zip->find(name); at != std::string::npos; at = zip->find(name, at + 1)) {
+    if (at >= 30 && zip->compare(at - 30, 4, "PK\x03\x04") == 0) put(at - 30 + 22);
+    if (at >= 46 && zip->compare(at - 46, 4, "PK\x01\x02") == 0) put(at - 46 + 24);
+  }
+}
+
+// A package whose entry's data breaks what the entry says of itself is refused by the install
+// with the entry and the rule named, and nothing changes.
+TEST_F(ResourcePackTest, AnEntryThatBreaksWhatItDeclaresIsNamedWithTheRule) {
+  const std::string data(40000, 'p');
+  const struct {
+    const char* what;
+    Entry::Kind kind;
+    int64_t declared_change;  // added to the entry's true size
+    std::vector<std::string> said;
+  } cases[] = {
+      {"fewer bytes declared than stored", Entry::kFile, -1000,
+       {"entry 2 \"face/2.bmp\"", "more than the 39000 bytes it declares"}},
+      {"fewer bytes declared than it inflates to", Entry::kDeflated, -1000,
+       {"entry 2 \"face/2.bmp\"", "more than the 39000 bytes it declares"}},
+      {"more bytes declared than it inflates to", Entry::kDeflated, 1000,
+       {"entry 2 \"face/2.bmp\""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteZip(zip_, {kGoodGift, {"face/2.bmp", data, c.kind}, {"face/face.xml", "faces"}});
+    std::string bytes = FileContents(zip_);
+    DeclareSize(&bytes, "face/2.bmp", static_cast<uint32_t>(data.size() + c.declared_change));
+    WriteAll(zip_, bytes);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(Install(zip_, target_));
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("nothing is installed: entry 2"), std::string::npos) << said;
+    for (const std::string& words : c.said) EXPECT_NE(said.find(words), std::string::npos) << said;
+    ExpectOldPackIntact();
+  }
+}
+
 // The install runs in a child that is killed after step 1, 2, ... of its swap and of the
 // deletion of the old folders that follows (in the target and in the shadow): what the next
 // start's recovery leaves is always the old folders or the new ones, whole and spelled as
