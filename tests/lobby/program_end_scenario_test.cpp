@@ -38,7 +38,7 @@ TEST_F(LobbyScenarioTest, TheProgramsEndStopsTheLobbysWorkersStalledInTheirTrans
   lobby()->SendMessage(WM_HOST_ADD_FAVOURITE, 0, 0);
   lobby()->settings().urls[u"loginurl"] = CString(CStringA(guest.Url("?introducer=t").c_str()));
   lobby()->SendMessage(WM_LOBBY_GUEST_LOGIN, 0, 2);
-  ASSERT_EQ(lobby()->pending_workers(), 2u);
+  ASSERT_GE(lobby()->pending_workers(), 2u);  // the login's word filter may be under way too
   ASSERT_TRUE(favourite.AwaitAsked(10000)) << "the favourite request never reached its server";
   ASSERT_TRUE(guest.AwaitAsked(10000)) << "the guest request never reached its server";
 
@@ -52,9 +52,9 @@ TEST_F(LobbyScenarioTest, TheProgramsEndStopsTheLobbysWorkersStalledInTheirTrans
   const auto took = std::chrono::steady_clock::now() - started;
   EXPECT_TRUE(end.threads_joined) << "a worker outlasted the end's bound";
   EXPECT_EQ(platform::RunningWorkerThreads(), 0);
-  // An end that waited for the requests took their time-out at least; within its bound it
+  // An end that waited for the requests took about their time-out; within its bound (3 s) it
   // takes a fraction of that, also on a loaded machine.
-  EXPECT_LT(took, std::chrono::milliseconds(kLobbyRequestTimeoutMs))
+  EXPECT_LT(took, std::chrono::milliseconds(kLobbyRequestTimeoutMs / 2))
       << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
   EXPECT_FALSE(guest.answered_);
   EXPECT_FALSE(favourite.answered_);

@@ -1,13 +1,14 @@
 // The program's end as the program makes it: every worker and every library's own threads are
-// stopped and joined within one bound (a worker's pause cut short among them), and the saves
-// are written after them, so that one a worker made as it ended reaches the disk too; a child
-// process still running does not hold the end. A program of its own: once the end was asked
-// for, no worker starts again.
+// stopped and joined within one bound (a worker's pause and the forwarding pages' sweeper among
+// them), and the saves are written after them, so that one a worker made as it ended reaches
+// the disk too; a child process still running does not hold the end. A program of its own:
+// once the end was asked for, no worker starts again.
 #include "platform/base/program_end.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <atomic>
@@ -20,6 +21,7 @@
 #include <thread>
 
 #include "platform/base/background_file_writer.h"
+#include "platform/base/forwarding_page.h"
 #include "platform/base/process.h"
 #include "platform/base/worker_threads.h"
 #include "tests/platform/temp_dir.h"
@@ -115,6 +117,11 @@ TEST(ProgramEndTest, EveryThreadIsJoinedWithinTheBoundAndTheSavesAreWrittenLast)
   // for it to end does not hold the program's end.
   const platform::SpawnResult child = platform::SpawnProcess("/bin/sleep", {"3600"});
   ASSERT_EQ(child.error, 0);
+  // A page handed to the web browser: its sweeper waits for the page's lifetime to pass.
+  setenv("PLINOVO_RUNTIME_DIR", dir.File("runtime").c_str(), 1);
+  ASSERT_EQ(::mkdir(dir.File("runtime").c_str(), 0700), 0);
+  const std::string page = platform::WriteForwardingPage("https://example.com/?sign=1");
+  ASSERT_FALSE(page.empty());
   const std::string early = dir.File("early.ini");
   platform::WriteFileLater(early, "early");
 
@@ -128,7 +135,8 @@ TEST(ProgramEndTest, EveryThreadIsJoinedWithinTheBoundAndTheSavesAreWrittenLast)
   EXPECT_EQ(pause_whole.load(), 0) << "the pause was not cut short";
   EXPECT_EQ(OnDisk(early), "early");
   EXPECT_EQ(OnDisk(late), "late") << "a worker's save made as it ended was not written";
-  // The workers, the library's thread and the file writer are joined: none of them is left. A
+  // The workers, the library's thread, the pages' sweeper and the file writer are joined: none
+  // of them is left. A
   // joined thread leaves the process's list of tasks at once or nearly, and nothing tells when:
   // the join returns once the thread's exit cleared its id, a moment before the kernel releases
   // its task, and a thread's end has no descriptor to wait on. So the list is looked at again

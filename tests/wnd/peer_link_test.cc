@@ -3,6 +3,7 @@
 // cannot get oversize or malformed requests to a window.
 #include "platform/wnd/peer_link.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -74,6 +75,10 @@ class Probe {
       if (n <= 0) return "<eof>";
       buffer_.append(chunk, static_cast<size_t>(n));
     }
+  }
+  // Closes standard input (a serving probe then ends) without waiting for the end.
+  void CloseInput() {
+    if (to_child_ >= 0) close(to_child_), to_child_ = -1;
   }
   // Closing standard input ends a serving probe the way its user would close the window.
   void Stop() {
@@ -288,6 +293,43 @@ TEST_F(PeerLink, MalformedAndOversizeRequestsNeverReachAWindow) {
   EXPECT_EQ(result, 1000);
   EXPECT_EQ(running.Line(), "copy 9 0 0 1 ");
   EXPECT_EQ(running.Line(300), "<timeout>");  // none of the refused ones was delivered
+}
+
+// Descriptors the process `pid` holds open.
+int OpenDescriptors(pid_t pid) {
+  int count = 0;
+  if (DIR* fds = opendir(("/proc/" + std::to_string(pid) + "/fd").c_str())) {
+    while (const dirent* entry = readdir(fds))
+      if (entry->d_name[0] != '.') ++count;
+    closedir(fds);
+  }
+  return count;
+}
+
+// A peer that connects and says nothing is being served when the program ends: the listener
+// gives it up at once rather than waiting for the peer's time-out.
+TEST_F(PeerLink, AQuietPeerDoesNotHoldTheEnd) {
+  Probe running({"serve", "Target"});
+  ASSERT_EQ(running.Line(), "ready");
+  const std::string socket = run_dir() + "/peer-" + std::to_string(running.pid()) + ".sock";
+  const int before = OpenDescriptors(running.pid());
+  const int quiet = RawConnect(socket);
+  ASSERT_GE(quiet, 0);
+  // Taken once the listener holds its end of the connection; looked at every few milliseconds,
+  // as nothing tells of it.
+  const auto limit =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(plinovo_test::PatientMs(5000));
+  while (OpenDescriptors(running.pid()) == before && std::chrono::steady_clock::now() < limit)
+    usleep(2000);
+  ASSERT_GT(OpenDescriptors(running.pid()), before) << "the quiet peer was never taken";
+  const auto asked = std::chrono::steady_clock::now();
+  running.CloseInput();
+  EXPECT_EQ(running.Line(), "ended");
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - asked);
+  // Waiting for the peer took its whole time-out.
+  EXPECT_LT(took.count(), platform::wnd::kPeerTimeoutMs / 2) << took.count() << " ms";
+  close(quiet);
 }
 
 }  // namespace

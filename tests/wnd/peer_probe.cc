@@ -3,7 +3,8 @@
 //   peer_probe serve <caption>       runs an application whose main window has that caption;
 //                                    prints "ready", then one line per WM_COPYDATA received:
 //                                    "copy <dwData> <cbData> <wParam> <terminated> <text>"
-//                                    and answers 1000 + cbData. Ends when stdin reaches EOF.
+//                                    and answers 1000 + cbData. Ends when stdin reaches EOF,
+//                                    printing "ended" once it has stopped listening.
 //   peer_probe send <caption> <text> finds the window by caption, sends the text (with its
 //                                    terminator) as WM_COPYDATA with dwData 77, and prints
 //                                    "result <value>" or "missing".
@@ -85,7 +86,10 @@ int main(int argc, char** argv) {
       while (!g_main) std::this_thread::sleep_for(std::chrono::milliseconds(5));
       PostMessageW(g_main, WM_CLOSE, 0, 0);
     }).detach();
-    return AfxWinMain(app, argc, argv);
+    const int code = AfxWinMain(app, argc, argv);
+    std::printf("ended\n");  // it listens no more
+    std::fflush(stdout);
+    return code;
   }
   if (mode == "send" && argc >= 4) {
     HWND peer = FindWindowW(nullptr, caption.c_str());
