@@ -11,5 +11,6 @@ void InstallStopSignalsFirst(int, char**, char**) { InstallStopSignals(); }
 
 }  // namespace
 
-[[gnu::section(".preinit_array"), gnu::used]] static void (*const kStopSignalsFirst)(
-    int, char**, char**) = InstallStopSignalsFirst;
+using PreInitFunction = void (*)(int, char**, char**);
+[[gnu::section(".preinit_array"), gnu::used]] static const PreInitFunction kStopSignalsFirst =
+    InstallStopSignalsFirst;

@@ -91,7 +91,8 @@ bool ReadFull(int fd, void* buffer, size_t size, Clock::time_point deadline, int
     }
     if (n == 0) return false;
     if (errno == EINTR) continue;
-    if ((errno != EAGAIN && errno != EWOULDBLOCK) || !WaitFor(fd, POLLIN, deadline, stop_fd)) return false;
+    if ((errno != EAGAIN && errno != EWOULDBLOCK) || !WaitFor(fd, POLLIN, deadline, stop_fd))
+      return false;
   }
   return true;
 }
@@ -107,7 +108,8 @@ bool WriteFull(int fd, const void* buffer, size_t size, Clock::time_point deadli
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && WaitFor(fd, POLLOUT, deadline, stop_fd))
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) &&
+        WaitFor(fd, POLLOUT, deadline, stop_fd))
       continue;
     return false;
   }

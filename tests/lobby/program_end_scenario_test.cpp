@@ -9,8 +9,8 @@
 #include <string>
 
 #include "app/HostFunctions.h"
-#include "client/LobbyWebAddress.h"
 #include "client/HostMessages.h"
+#include "client/LobbyWebAddress.h"
 #include "lobby/CLobbyWnd.h"
 #include "lobby/LobbyMessages.h"
 #include "platform/base/CString.h"
@@ -47,8 +47,8 @@ TEST_F(LobbyScenarioTest, TheProgramsEndStopsTheLobbysWorkersStalledInTheirTrans
   DestroyMainWindow();
   main_ = nullptr;
   harness_.RunUntilIdle();
-  const platform::ProgramEnd end = platform::EndProgramThreads(std::chrono::seconds(3),
-                                                               std::chrono::seconds(5));
+  const platform::ProgramEnd end =
+      platform::EndProgramThreads(std::chrono::seconds(3), std::chrono::seconds(5));
   const auto took = std::chrono::steady_clock::now() - started;
   EXPECT_TRUE(end.threads_joined) << "a worker outlasted the end's bound";
   EXPECT_EQ(platform::RunningWorkerThreads(), 0);

@@ -360,11 +360,17 @@ TEST_F(ResourcePackTest, AnEntryThatBreaksWhatItDeclaresIsNamedWithTheRule) {
     int64_t declared_change;  // added to the entry's true size
     std::vector<std::string> said;
   } cases[] = {
-      {"fewer bytes declared than stored", Entry::kFile, -1000,
+      {"fewer bytes declared than stored",
+       Entry::kFile,
+       -1000,
        {"entry 2 \"face/2.bmp\"", "more than the 39000 bytes it declares"}},
-      {"fewer bytes declared than it inflates to", Entry::kDeflated, -1000,
+      {"fewer bytes declared than it inflates to",
+       Entry::kDeflated,
+       -1000,
        {"entry 2 \"face/2.bmp\"", "more than the 39000 bytes it declares"}},
-      {"more bytes declared than it inflates to", Entry::kDeflated, 1000,
+      {"more bytes declared than it inflates to",
+       Entry::kDeflated,
+       1000,
        {"entry 2 \"face/2.bmp\""}},
   };
   for (const auto& c : cases) {
