@@ -19,6 +19,7 @@
 #include "platform/gdi/decode_clock.h"
 #include "platform/gdi/picture_feed.h"
 #include "platform/gdi/picture_scale.h"
+#include "tests/gdi/library_decode.h"
 #include "tests/large_faces.h"
 #include "tests/picture_budgets.h"
 
@@ -123,95 +124,6 @@ std::vector<Form> JpegForms() {
 
 std::string SizeName(SIZE size) { return std::to_string(size.cx) + "x" + std::to_string(size.cy); }
 
-// The JPEG library driven directly, as its own example program drives it: what the program's
-// reader is compared with.
-struct LibraryRun {
-  jpeg_error_mgr errors;  // first: the library hands it back as the error manager
-  std::jmp_buf leave;
-};
-[[noreturn]] void LibraryLeaves(j_common_ptr info) {
-  std::longjmp(reinterpret_cast<LibraryRun*>(info->err)->leave, 1);
-}
-void LibraryWarns(j_common_ptr, int) {}
-
-// The library's decode of the bytes at m/8 of their size (CMYK taken as inverted, as the
-// program takes it); false where the library gives up. No object with a destructor lives in
-// this frame across the jump.
-bool LibraryDecodeAt(const std::string& bytes, int m, DecodedPicture* picture) {
-  jpeg_decompress_struct info;
-  LibraryRun run;
-  info.err = jpeg_std_error(&run.errors);
-  run.errors.error_exit = LibraryLeaves;
-  run.errors.emit_message = LibraryWarns;
-  jpeg_create_decompress(&info);
-  std::vector<unsigned char>* volatile row = nullptr;
-  if (setjmp(run.leave)) {
-    delete row;
-    jpeg_destroy_decompress(&info);
-    *picture = DecodedPicture();
-    return false;
-  }
-  jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-  jpeg_read_header(&info, TRUE);
-  const bool four = info.num_components == 4;
-  info.out_color_space = four ? JCS_CMYK : JCS_EXT_BGRA;
-  info.scale_num = static_cast<unsigned>(m);
-  info.scale_denom = 8;
-  jpeg_start_decompress(&info);
-  picture->width = static_cast<int>(info.output_width);
-  picture->height = static_cast<int>(info.output_height);
-  picture->pixels.assign(static_cast<size_t>(picture->width) * picture->height, 0);
-  row = new std::vector<unsigned char>(static_cast<size_t>(picture->width) * 4);
-  while (info.output_scanline < info.output_height) {
-    uint32_t* words =
-        picture->pixels.data() + static_cast<size_t>(info.output_scanline) * picture->width;
-    JSAMPROW p = four ? row->data() : reinterpret_cast<JSAMPROW>(words);
-    jpeg_read_scanlines(&info, &p, 1);
-    for (int x = 0; four && x < picture->width; ++x) {
-      const unsigned char* c = row->data() + 4 * x;
-      const uint32_t key = c[3];
-      words[x] =
-          0xFF000000u | (key * c[0] / 255) << 16 | (key * c[1] / 255) << 8 | key * c[2] / 255;
-    }
-  }
-  // The picture is whole once its last row is drawn: what follows its last scan is not read, as
-  // the program does not read it.
-  delete row;
-  row = nullptr;
-  jpeg_destroy_decompress(&info);
-  return true;
-}
-
-// The size the library gives at m/8, asked of the library itself.
-SIZE LibrarySizeAt(const std::string& bytes, int m) {
-  jpeg_decompress_struct info;
-  LibraryRun run;
-  info.err = jpeg_std_error(&run.errors);
-  run.errors.error_exit = LibraryLeaves;
-  jpeg_create_decompress(&info);
-  SIZE size{};
-  if (!setjmp(run.leave)) {
-    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-    jpeg_read_header(&info, TRUE);
-    info.scale_num = static_cast<unsigned>(m);
-    info.scale_denom = 8;
-    jpeg_calc_output_dimensions(&info);
-    size = SIZE{static_cast<LONG>(info.output_width), static_cast<LONG>(info.output_height)};
-  }
-  jpeg_destroy_decompress(&info);
-  return size;
-}
-
-// The smallest m whose library picture covers `shown` on both sides (8 when none does): the
-// scale the program is to read at.
-int CoveringEighths(const std::string& bytes, SIZE shown) {
-  for (int m = 1; m < 8; ++m) {
-    const SIZE at = LibrarySizeAt(bytes, m);
-    if (at.cx >= shown.cx && at.cy >= shown.cy) return m;
-  }
-  return 8;
-}
-
 // The program's reading of the bytes shown at `shown` (0 x 0: its own size).
 bool ProgramDecode(const std::string& bytes, SIZE shown, DecodedPicture* out) {
   return DecodePictureUnlessStopped(
@@ -222,7 +134,9 @@ bool ProgramDecode(const std::string& bytes, SIZE shown, DecodedPicture* out) {
 // `shown` by the program's shrinker. False where the library gives up.
 bool Expected(const std::string& bytes, SIZE shown, DecodedPicture* out) {
   const bool own = shown.cx == 0;
-  if (!LibraryDecodeAt(bytes, own ? 8 : CoveringEighths(bytes, shown), out)) return false;
+  if (!plinovo_test::LibraryJpegDecodeAt(
+          bytes, own ? 8 : plinovo_test::LibraryJpegCoveringEighths(bytes, shown), out))
+    return false;
   if (!own) ScaleDownPicture(out, shown.cx, shown.cy);
   return true;
 }
@@ -246,16 +160,16 @@ TEST(JpegReader, EachScaleIsTheLibrarysOwnDecodeAtIt) {
                                                    plinovo_test::kUnreachedBudgetNs);
   for (const Form& form : JpegForms()) {
     for (int m = 1; m <= 8; ++m) {
-      const SIZE at = LibrarySizeAt(form.bytes, m);
+      const SIZE at = plinovo_test::LibraryJpegSizeAt(form.bytes, m);
       ASSERT_GT(at.cx, 0) << form.name;
       for (const SIZE shown : {at, SIZE{at.cx - 1, at.cy}, SIZE{at.cx, at.cy - 1}}) {
         SCOPED_TRACE(form.name + " at " + std::to_string(m) + "/8 shown " + SizeName(shown));
         // The case is about scale m: smaller than the scale below covers.
-        if (m > 1 && CoveringEighths(form.bytes, shown) != m) continue;
+        if (m > 1 && plinovo_test::LibraryJpegCoveringEighths(form.bytes, shown) != m) continue;
         ExpectLikeTheLibrary(form.bytes, shown);
         if (shown.cx == at.cx && shown.cy == at.cy) {
           DecodedPicture library, read;
-          ASSERT_TRUE(LibraryDecodeAt(form.bytes, m, &library));
+          ASSERT_TRUE(plinovo_test::LibraryJpegDecodeAt(form.bytes, m, &library));
           ASSERT_TRUE(ProgramDecode(form.bytes, shown, &read));
           EXPECT_TRUE(read.pixels == library.pixels) << "not the library's pixels unshrunk";
         }
@@ -302,10 +216,10 @@ TEST(JpegReader, ADamagedOrCutFileIsDrawnAsTheLibraryDrawsItAtEverySize) {
       changed[at] = static_cast<char>(changed[at] ^ 0x5A);
       damaged.push_back({"byte " + std::to_string(at) + " changed", changed});
     }
-    const SIZE own = LibrarySizeAt(b, 8);
+    const SIZE own = plinovo_test::LibraryJpegSizeAt(b, 8);
     for (const auto& [what, bytes] : damaged) {
       DecodedPicture whole;
-      const bool library_shows = LibraryDecodeAt(bytes, 8, &whole);
+      const bool library_shows = plinovo_test::LibraryJpegDecodeAt(bytes, 8, &whole);
       for (const SIZE shown : {SIZE{30, 30}, SIZE{own.cx * 3 / 4, own.cy * 3 / 4}, SIZE{0, 0}}) {
         SCOPED_TRACE(form.name + ", " + what + ", at " + SizeName(shown));
         ExpectLikeTheLibrary(bytes, shown);
