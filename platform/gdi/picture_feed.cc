@@ -59,6 +59,7 @@ struct JpegRun {
   const std::function<bool()>* stop = nullptr;
   DecodeClock* clock = nullptr;
   int max_scans = 0;
+  bool drawing = false;  // the scans are read: rows are being drawn
 };
 
 // The library's coefficients did not fit in its cap: it would need a file to hold them, and has
@@ -77,10 +78,14 @@ struct JpegRun {
 }
 void IgnoreMessage(j_common_ptr, int) {}
 void IgnoreOutput(j_common_ptr) {}
+// While rows are drawn the library asks at every row: the thread's clock, slow to read on some
+// machines (a call into the kernel), is read at every eighth (at most 8 x 8192 pixels apart).
+// While it reads its scans it asks at every row of blocks of each, each read then.
 void LeaveWhenStopped(j_common_ptr info) {
   auto* run = reinterpret_cast<JpegRun*>(info->err);
   if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > run->max_scans ||
-      (run->stop != nullptr && (*run->stop)()) || run->clock->Spent())
+      (run->stop != nullptr && (*run->stop)()) ||
+      ((!run->drawing || info->progress->pass_counter % 8 == 0) && run->clock->Spent()))
     std::longjmp(run->leave, 1);
 }
 
@@ -134,6 +139,7 @@ bool DecodeJpeg(const DecodePlan& plan, const PictureBounds& bounds,
     info.scale_denom = 8;
   }
   jpeg_start_decompress(&info);
+  run.drawing = true;
   out->width = static_cast<int>(info.output_width);
   out->height = static_cast<int>(info.output_height);
   if (bounds.scale_width > 0 && bounds.scale_height > 0 &&
