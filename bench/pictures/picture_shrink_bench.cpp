@@ -7,7 +7,9 @@
 //              with the shown size, or none: the decode the view's worker runs);
 //   reference: the face decoded whole by its picture library and shrunk afterwards
 //              (ScaleDownPicture): what the worker did before; at its own size the picture
-//              library's copy and ours.
+//              library's copy and ours. For a JPEG, the JPEG library's own decode, whole, at the
+//              scale the subject reads it at (the smallest M/8 of its size that covers the
+//              shown size), then shrunk.
 //
 // Subject and reference take turns in each round, n rounds (at least 5). Each figure: the
 // working thread's CPU time (this thread decodes), and the growth of the process's resident
@@ -18,12 +20,13 @@
 // and its CPU at the median is no more than the reference's median (it does less: no whole
 // picture is made). At three quarters and at its own size the subject's peak grows by at most
 // the shown picture and 6 MB in every round, besides what an interlaced PNG shrunk must hold
-// (sums for every shown pixel, 8 bytes each) and what a progressive JPEG shown at its own size
-// must hold while it is read (its library's coefficients, 3 bytes a pixel in 4:2:0
-// colour), and its CPU at the median is no more than 1.25 times the reference's (the same
-// decoders without the copy, for a JPEG the same decode or one of fewer coefficients: the
-// margin is the spread of a loaded machine). No rate is nominal: each decode runs as fast as it
-// can.
+// (sums for every shown pixel, 8 bytes each) and what a progressive JPEG must hold while it is
+// read at any size (its library's coefficients, 3 bytes a pixel in 4:2:0 colour), and its CPU at
+// the median is no more than 1.25 times the reference's (the same decoders without the copy:
+// the margin is the spread of a loaded machine). The progressive face of 4096 x 4096 is over
+// the JPEG library's memory cap: it is refused, its peak growing by at most 6 MB in every round
+// (the reference's whole decode beside it); one of 2800 x 2800 within the cap is measured as
+// the others. No rate is nominal: each decode runs as fast as it can.
 //
 //   picture_shrink_bench [--rounds N] [--busy]
 #include <malloc.h>
@@ -33,6 +36,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/common/BenchMeasure.h"
@@ -93,7 +97,13 @@ int main(int argc, char** argv) {
       "faces of 4096 x 4096 shown at 30 x 30, at 3/4 and at their own size, %d rounds; no rate is "
       "nominal; %s\n",
       rounds, bench::LoadAverage().c_str());
-  for (const auto& [name, bytes] : plinovo_test::LargeFaces(4096)) {
+  std::vector<std::pair<std::string, std::string>> faces = plinovo_test::LargeFaces(4096);
+  faces.push_back({"jpeg progressive 2800",
+                   plinovo_test::EncodedJpeg(2800, 2800, plinovo_test::JpegCoding::kProgressive)});
+  for (const auto& [name, bytes] : faces) {
+    const bool jpeg = name.rfind("jpeg", 0) == 0;
+    // 48 MiB of coefficients: over the JPEG library's cap.
+    const bool over_cap = name == "jpeg progressive";
     SIZE natural{};
     if (!platform::gdi::PictureSizeOf(bytes.data(), bytes.size(), &natural)) {
       report.CouldNotMeasure(name + ": no size");
@@ -115,11 +125,16 @@ int main(int argc, char** argv) {
               return platform::gdi::DecodePictureUnlessStopped(
                   bytes.data(), bytes.size(), &picture, [] { return false; },
                   platform::gdi::kMaxPictureSide, shown);
-            if (!plinovo_test::LibraryDecode(bytes, &picture)) return false;
+            if (jpeg) {
+              const int m = own ? 8 : plinovo_test::LibraryJpegCoveringEighths(bytes, shown);
+              if (!plinovo_test::LibraryJpegDecodeAt(bytes, m, &picture)) return false;
+            } else if (!plinovo_test::LibraryDecode(bytes, &picture)) {
+              return false;
+            }
             if (!own) platform::gdi::ScaleDownPicture(&picture, shown.cx, shown.cy);
             return true;
           });
-          all_shown = all_shown && f.shown;
+          all_shown = all_shown && (f.shown != (subject && over_cap));
           cpu[subject ? 0 : 1].push_back(f.cpu_ms);
           growth[subject ? 0 : 1].push_back(f.growth_mb);
         }
@@ -131,12 +146,26 @@ int main(int argc, char** argv) {
       }
       const double pixels = static_cast<double>(natural.cx) * static_cast<double>(natural.cy);
       double most_mb = kMostOverMb;
-      if (own) most_mb += pixels * 4 / (1 << 20);
+      if (own && !over_cap) most_mb += pixels * 4 / (1 << 20);
       const double shown_pixels = static_cast<double>(shown.cx) * static_cast<double>(shown.cy);
-      if (large) most_mb += shown_pixels * 4 / (1 << 20);
+      if (large && !over_cap) most_mb += shown_pixels * 4 / (1 << 20);
       // An interlaced picture shrunk keeps 16-bit sums for every shown pixel until its last pass.
       if (large && name == "png interlaced") most_mb += shown_pixels * 8 / (1 << 20);
-      if (own && name == "jpeg progressive") most_mb += pixels * 3 / (1 << 20);
+      if (name == "jpeg progressive 2800") most_mb += pixels * 3 / (1 << 20);
+      if (over_cap) {
+        const bench::Spread subject_growth = bench::SpreadOf(growth[0]);
+        std::printf("  %s, refused over the cap: peak +%s MB  %s, CPU %s ms\n", at.c_str(),
+                    bench::Show(subject_growth, 1).c_str(),
+                    report
+                        .AtMost(subject_growth, most_mb, bench::GoalReport::By::kEveryRound,
+                                "rounds", " MB")
+                        .c_str(),
+                    bench::Show(bench::SpreadOf(cpu[0]), 1).c_str());
+        std::printf("  %s, whole first: peak +%s MB, CPU %s ms\n", at.c_str(),
+                    bench::Show(bench::SpreadOf(growth[1]), 1).c_str(),
+                    bench::Show(bench::SpreadOf(cpu[1]), 1).c_str());
+        continue;
+      }
       const bench::Spread subject_cpu = bench::SpreadOf(cpu[0]),
                           reference_cpu = bench::SpreadOf(cpu[1]);
       const bench::Spread subject_growth = bench::SpreadOf(growth[0]);

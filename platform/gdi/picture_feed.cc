@@ -5,10 +5,12 @@
 // clang-format off
 #include <cstdio>  // jpeglib.h needs FILE
 #include <jpeglib.h>
+#include <jerror.h>
 // clang-format on
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <csetjmp>
 
 #include "platform/gdi/decoder_warm_up.h"
@@ -57,17 +59,33 @@ struct JpegRun {
   const std::function<bool()>* stop = nullptr;
   DecodeClock* clock = nullptr;
   int max_scans = 0;
+  bool drawing = false;  // the scans are read: rows are being drawn
 };
 
+// The library's coefficients did not fit in its cap: it would need a file to hold them, and has
+// none.
 [[noreturn]] void LeaveOnError(j_common_ptr info) {
+  if (info->err->msg_code == JERR_NO_BACKING_STORE) {
+    const auto* d = reinterpret_cast<j_decompress_ptr>(info);
+    std::fprintf(stderr,
+                 "pictures: a JPEG of %u x %u in %s needs more than its %zu KiB of memory for "
+                 "its coefficients; not shown\n",
+                 d->image_width, d->image_height,
+                 d->progressive_mode ? "progressive scans" : "separate scans",
+                 static_cast<size_t>(info->mem->max_memory_to_use) / 1024);
+  }
   std::longjmp(reinterpret_cast<JpegRun*>(info->err)->leave, 1);
 }
 void IgnoreMessage(j_common_ptr, int) {}
 void IgnoreOutput(j_common_ptr) {}
+// While rows are drawn the library asks at every row: the thread's clock, slow to read on some
+// machines (a call into the kernel), is read at every eighth (at most 8 x 8192 pixels apart).
+// While it reads its scans it asks at every row of blocks of each, each read then.
 void LeaveWhenStopped(j_common_ptr info) {
   auto* run = reinterpret_cast<JpegRun*>(info->err);
   if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > run->max_scans ||
-      (run->stop != nullptr && (*run->stop)()) || run->clock->Spent())
+      (run->stop != nullptr && (*run->stop)()) ||
+      ((!run->drawing || info->progress->pass_counter % 8 == 0) && run->clock->Spent()))
     std::longjmp(run->leave, 1);
 }
 
@@ -87,6 +105,10 @@ bool DecodeJpeg(const DecodePlan& plan, const PictureBounds& bounds,
   run.errors.output_message = IgnoreOutput;
   run.progress.progress_monitor = LeaveWhenStopped;
   jpeg_create_decompress(&info);
+  // The library counts what it took against this before it takes the coefficients of a picture
+  // it must hold whole, and fails rather than take more (0 would mean no cap to it).
+  info.mem->max_memory_to_use = static_cast<long>(
+      std::max<size_t>(std::min<size_t>(bounds.jpeg_memory_cap, static_cast<size_t>(LONG_MAX)), 1));
   std::vector<JSAMPLE>* volatile cmyk = nullptr;
   // A picture shown smaller than the library draws it goes a row at a time into the shrunk
   // picture; one shown at the library's size is drawn straight into the picture given: no
@@ -108,14 +130,16 @@ bool DecodeJpeg(const DecodePlan& plan, const PictureBounds& bounds,
   if (!bounds.Allow(info.image_width, info.image_height)) std::longjmp(run.leave, 1);
   const bool four = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
   info.out_color_space = four ? JCS_CMYK : JCS_EXT_BGRA;  // BGRA: the 0xAARRGGBB words kept
-  // A picture shown much smaller than it is is drawn at a fraction of its size by the library
-  // itself: its memory and its drawing shrink with it.
+  // A picture shown smaller than it is is drawn by the library itself at the smallest M/8 of its
+  // size that covers the shown one: its drawing and its rows shrink with it, and the shrinker
+  // takes the rest.
   if (bounds.scale_width > 0 && bounds.scale_height > 0) {
-    info.scale_num = 1;
-    info.scale_denom = static_cast<unsigned int>(JpegScaleDenominator(
+    info.scale_num = static_cast<unsigned int>(JpegScaleEighths(
         info.image_width, info.image_height, bounds.scale_width, bounds.scale_height));
+    info.scale_denom = 8;
   }
   jpeg_start_decompress(&info);
+  run.drawing = true;
   out->width = static_cast<int>(info.output_width);
   out->height = static_cast<int>(info.output_height);
   if (bounds.scale_width > 0 && bounds.scale_height > 0 &&
@@ -328,7 +352,8 @@ bool DecodePlanned(const DecodePlan& plan, const PictureBounds& bounds,
   *out = DecodedPicture();
   // A picture shown at a size is read a row at a time into the picture shown (shrunk as it
   // comes, or written straight when it is shown at its own size): neither the picture library's
-  // copy nor a whole picture larger than the one shown exists at any moment.
+  // copy nor a whole picture larger than the one shown exists at any moment. A JPEG is read so
+  // by its own library, below.
   if (bounds.scale_width > 0 && bounds.scale_height > 0 && ShrinksWhileReading(plan, bounds))
     return DecodeShrinking(plan, bounds, stop, clock, out);
   bool ok = false;

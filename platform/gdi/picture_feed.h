@@ -27,6 +27,11 @@ typedef struct _GdkPixbufLoader GdkPixbufLoader;
 
 namespace platform::gdi {
 
+// What the JPEG library may hold for one picture unless the caller says otherwise: the
+// coefficients of a progressive 4:2:0 picture of about 8 million pixels, within the 30 MB a
+// page's pictures may add to the program's peak.
+inline constexpr size_t kJpegMemoryCap = 24u << 20;
+
 // The bounds of one decode: the limits, and tighter ones where the caller asks.
 struct PictureBounds {
   int max_side = kMaxPictureSide;
@@ -39,9 +44,17 @@ struct PictureBounds {
   // A decode on the window thread: the pieces of a PNG or a BMP stay at kWindowThreadPiece.
   bool window_thread = false;
   // When not 0: the picture is kept at no more than this size on each side (ScaleDownPicture),
-  // a JPEG decoded at a fraction of its size by its own library first.
+  // a JPEG decoded by its own library at the smallest M/8 of its size that covers it first
+  // (JpegScaleEighths).
   int scale_width = 0;
   int scale_height = 0;
+  // The most memory, in bytes, the JPEG library may take for one picture. A progressive JPEG, or
+  // one whose components come in separate scans, is held by the library as every coefficient of
+  // the picture at its own size (about 3 bytes a pixel in 4:2:0 colour, 6 in 4:4:4) whatever
+  // size it is drawn at; when those and what the library took before them do not fit, the
+  // decode is refused before they are taken, nothing is drawn, and the log says so. A JPEG in
+  // one scan holds a few rows and is not refused by it. 0 holds no coefficients at all.
+  size_t jpeg_memory_cap = kJpegMemoryCap;
   bool Allow(long long width, long long height) const {
     return PictureWithinLimits(width, height) && width <= max_side && height <= max_side &&
            width * height <= max_pixels;
@@ -96,11 +109,12 @@ GdkPixbufLoader* FeedLoader(const DecodePlan& plan, const PictureBounds& bounds,
                             const std::function<bool()>* stop, DecodeClock* clock,
                             size_t* frames_whole = nullptr);
 
-// The plan's picture (a GIF's first frame) as pixels: a JPEG through the JPEG library (every
-// scan read before the picture is drawn once; the library's own count of the scans it starts is
-// held to the plan's), the others through FeedLoader; false when stopped or when `clock` says
-// the budget was used (the reader's clock, started when it began reading the picture). Shrunk
-// to the bounds' scale size when they give one.
+// The plan's picture (a GIF's first frame) as pixels: a JPEG through the JPEG library at every
+// size (every scan read before the picture is drawn once; the library's own count of the scans
+// it starts is held to the plan's, its memory to the bounds' cap; damaged or cut coded data
+// drawn as the library draws it, which warns and reads on), the others through FeedLoader; false
+// when stopped or when `clock` says the budget was used (the reader's clock, started when it began
+// reading the picture). Shrunk to the bounds' scale size when they give one.
 bool DecodePlanned(const DecodePlan& plan, const PictureBounds& bounds,
                    const std::function<bool()>* stop, DecodeClock* clock, DecodedPicture* out);
 

@@ -27,12 +27,16 @@ void ReadPngSize(const unsigned char* p, size_t n, PictureHeader* header) {
 // The markers of a JPEG as the JPEG library reads them: between two markers any byte but 0xFF
 // is passed over, and so is 0xFF 0x00; fill bytes (0xFF) before a marker code are dropped;
 // restart and TEM markers carry nothing. After a start of scan the entropy-coded data runs to
-// the next marker the same way. Calls `segment(marker, at, length)` for each marker with a
-// segment (`at` just past the length field); the walk ends at the end of the picture (true), at
-// a marker the library refuses, at the end of the bytes or when `segment` says false.
+// the next marker the same way; a code below the frame headers' there (a damaged byte) is passed
+// over too: at the next restart the library skips it and reads on (without restarts, or in a
+// scan's last interval, it refuses the file at the scan's end, so the walk reads at most more
+// than the library). Calls `segment(marker, at, length)` for each marker with a segment (`at`
+// just past the length field); the walk ends at the end of the picture (true), at a marker the
+// library refuses, at the end of the bytes or when `segment` says false.
 template <typename Segment>
 bool WalkJpegMarkers(const unsigned char* p, size_t n, size_t* end, Segment segment) {
   size_t at = 2;
+  bool in_scan = false;
   for (;;) {
     while (at < n && p[at] != 0xFF) ++at;
     while (at < n && p[at] == 0xFF) ++at;
@@ -40,6 +44,7 @@ bool WalkJpegMarkers(const unsigned char* p, size_t n, size_t* end, Segment segm
     if (at >= n) return false;
     const unsigned char marker = p[at++];
     if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
+    if (in_scan && marker < 0xC0) continue;
     if (marker == 0xD9) return true;
     // Frame headers, tables, start of scan, restart interval, number of lines, APPn and COM
     // have a length; any other marker (a second SOI, JPG, JPGn, reserved codes) is an error to
@@ -52,6 +57,7 @@ bool WalkJpegMarkers(const unsigned char* p, size_t n, size_t* end, Segment segm
     if (length < 2 || length > n - at) return false;
     *end = at + length;
     if (!segment(marker, at + 2, length - 2)) return false;
+    in_scan = marker == 0xDA;
     at += length;
   }
 }

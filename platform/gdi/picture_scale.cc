@@ -164,12 +164,10 @@ DecodedPicture PictureShrinker::Take() {
   return std::move(out_);
 }
 
-int JpegScaleDenominator(long long width, long long height, int to_width, int to_height) {
-  for (int denominator : {8, 4, 2})
-    if ((width + denominator - 1) / denominator >= to_width &&
-        (height + denominator - 1) / denominator >= to_height)
-      return denominator;
-  return 1;
+int JpegScaleEighths(long long width, long long height, int to_width, int to_height) {
+  for (int m = 1; m < 8; ++m)
+    if ((width * m + 7) / 8 >= to_width && (height * m + 7) / 8 >= to_height) return m;
+  return 8;
 }
 
 }  // namespace platform::gdi

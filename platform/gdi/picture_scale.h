@@ -62,8 +62,9 @@ class PictureShrinker {
   DecodedPicture out_;
 };
 
-// The JPEG library's own shrinking while it decodes: the largest of 1/8, 1/4 and 1/2 that keeps
-// a picture of width × height at least `to` on both sides (1 when none does).
-int JpegScaleDenominator(long long width, long long height, int to_width, int to_height);
+// The JPEG library's own shrinking while it decodes, by M/8 with M of 1 to 8: the smallest M
+// whose picture of width × height at M/8 (each side rounded up, as the library rounds it) is at
+// least `to` on both sides; 8 (its own size) when no smaller one is.
+int JpegScaleEighths(long long width, long long height, int to_width, int to_height);
 
 }  // namespace platform::gdi

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "platform/gdi/decode_pieces.h"
-#include "platform/gdi/jpeg_coefficient_reader.h"
 #include "platform/gdi/picture_scale.h"
 
 namespace platform::gdi {
@@ -595,7 +594,7 @@ bool DecodeBmp(const DecodePlan& plan, const PictureBounds& bounds,
 
 }  // namespace
 
-bool ShrinksWhileReading(const DecodePlan& plan, const PictureBounds& bounds) {
+bool ShrinksWhileReading(const DecodePlan& plan, const PictureBounds& /*bounds*/) {
   switch (plan.header.format) {
     case PictureFormat::kPng:
     case PictureFormat::kGif:
@@ -604,9 +603,6 @@ bool ShrinksWhileReading(const DecodePlan& plan, const PictureBounds& bounds) {
       BmpLayout layout;
       return ReadBmpLayout(plan.feed, plan.feed_length, &layout);
     }
-    case PictureFormat::kJpeg:  // one its library would hold whole, shown smaller than it is
-      return (bounds.scale_width < plan.header.width || bounds.scale_height < plan.header.height) &&
-             JpegCoefficientReaderReads(plan.feed, plan.feed_length);
     default:
       return false;
   }
@@ -626,11 +622,6 @@ bool DecodeShrinking(const DecodePlan& plan, const PictureBounds& bounds,
     case PictureFormat::kBmp:
       ok = DecodeBmp(plan, bounds, stop, clock, out);
       break;
-    case PictureFormat::kJpeg: {
-      Pieces pieces(bounds, stop, clock);
-      ok = DecodeJpegCoefficients(plan, bounds, &pieces, out);
-      break;
-    }
     default:
       break;
   }

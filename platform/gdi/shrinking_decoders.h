@@ -5,9 +5,8 @@
 // file, one row, the shown picture and the sums of one of its rows (of all of them for an
 // interlaced picture shrunk). PNG through libpng's reader fed in pieces, GIF (its first frame,
 // an animation's too) and BMP (every depth, bit fields and runs included) by our own readers of
-// their plain formats; a JPEG its library would hold whole (progressive, or in more than one
-// scan) by our own reader of its coefficients at the shown size (jpeg_coefficient_reader.h; any
-// other JPEG goes through its library a row at a time, picture_feed.cc).
+// their plain formats. A JPEG is not read here: its own library draws it a row at a time at the
+// smallest M/8 of its size that covers the shown one (picture_feed.cc).
 //
 // Each reads the plan's bytes (picture_feed.h) within its bounds, asks `stop` and reads `clock`
 // between pieces of its work as the feed does, and counts what it is given as the feed does.
@@ -22,7 +21,7 @@
 namespace platform::gdi {
 
 // Whether the plan's picture is of a form read here at the bounds' scale size: PNG, GIF, BMP of
-// the forms above; a JPEG its library would hold whole, shown smaller than it is.
+// the forms above.
 bool ShrinksWhileReading(const DecodePlan& plan, const PictureBounds& bounds);
 
 // The plan's picture shrunk to the bounds' scale size (which must be set).

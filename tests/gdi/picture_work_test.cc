@@ -143,11 +143,11 @@ TEST_F(PictureWork, EveryDecodeStopsAtItsBudgetAsItsThreadsClockReadsIt) {
     bool window_thread;  // within the window thread's pixels: its readers decode it too
     PictureFormat format;
   } cases[] = {
-      {"progressive 8192x2048.jpg",
-       plinovo_test::EncodedJpeg(8192, 2048, plinovo_test::JpegCoding::kProgressive), false,
+      {"progressive 2048x2048.jpg",
+       plinovo_test::EncodedJpeg(2048, 2048, plinovo_test::JpegCoding::kProgressive, true), false,
        PictureFormat::kJpeg},
-      {"arithmetic 4096x2048.jpg",
-       plinovo_test::EncodedJpeg(4096, 2048, plinovo_test::JpegCoding::kArithmetic), false,
+      {"arithmetic 2048x2048.jpg",
+       plinovo_test::EncodedJpeg(2048, 2048, plinovo_test::JpegCoding::kArithmetic), false,
        PictureFormat::kJpeg},
       {"runs 1024x1024.bmp", plinovo_test::BmpRle8OnePixelRuns(1024, 1024), true,
        PictureFormat::kBmp},
