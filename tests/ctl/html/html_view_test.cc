@@ -798,7 +798,7 @@ TEST_F(HtmlViewTest, HostilePicturesOnPagesNeverHoldTheWindowThread) {
   EXPECT_EQ((plinovo_test::DecoderActivityOnThisThread() - window_before).started, 0);
   // Those within the limits were decoded on the worker; as they cannot all be kept, the view
   // settled (nothing on its way, see the wait above) with its pixels within its bounds.
-  EXPECT_LE(view_->image_bytes(), HtmlView::kMaxImageBytes);
+  EXPECT_LE(view_->image_bytes(), platform::gdi::kPictureBudgetBytes);
 
   server.stop();
   listener.join();
@@ -885,14 +885,17 @@ TEST_F(HtmlViewTest, PicturesAreKeptAtTheSizeThePageShowsThem) {
     EXPECT_EQ(box.cx, c.shown.cx);
     EXPECT_EQ(box.cy, c.shown.cy);
   }
-  // The last picture, shown whole on a line of its own as well.
+  // The last picture, on a line of its own with no size as well: it is shown whole within the
+  // view, in its proportions, and asked for again at that size.
   view_->Write(CString(Utf8ToUtf16("<dt><img src=\"" + cases[3].src + "\"></dt>")));
   const size_t small = view_->image_bytes() - 80 * 20 * 4;
-  WaitForFetches([&] { return view_->image_bytes() >= small + 2048u * 512u * 4u; });
-  EXPECT_EQ(view_->image_bytes(), small + 2048u * 512u * 4u);
+  WaitForFetches([&] { return view_->image_bytes() > small + 80 * 20 * 4; });
   EXPECT_EQ(box_of(0).cx, 80);
-  EXPECT_EQ(box_of(1).cx, 2048);
-  EXPECT_EQ(box_of(1).cy, 512);
+  const SIZE whole = box_of(1);
+  EXPECT_GT(whole.cx, 200);
+  EXPECT_LE(whole.cx, kWidth);
+  EXPECT_EQ(whole.cy, whole.cx * 512 / 2048);
+  EXPECT_EQ(view_->image_bytes(), small + static_cast<size_t>(whole.cx * whole.cy * 4));
   server.stop();
   listener.join();
 }
@@ -1352,8 +1355,7 @@ TEST_F(HtmlViewTest, ASmallPictureDoesNotWaitForTheCostlyPicturesBeforeIt) {
   // budget, which is the large pictures' share, so once one (or one more, started as the share
   // ran out) was decoded the others are refused undecoded; one after another all thirty would
   // have been decoded.
-  const plinovo_test::DecoderActivity decoded =
-      plinovo_test::DecoderActivityEverywhere() - before;
+  const plinovo_test::DecoderActivity decoded = plinovo_test::DecoderActivityEverywhere() - before;
   EXPECT_LE(decoded.started, 3) << "decoders started for the costly pictures and the small one";
   server.stop();
   listener.join();
