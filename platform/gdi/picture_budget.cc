@@ -30,15 +30,18 @@ PictureBudget::Id PictureBudget::Charge(size_t bytes, Holder holder, std::functi
     std::lock_guard<std::mutex> lock(mutex_);
     // Who goes is decided before anything is let go, so a charge that cannot be met lets
     // nothing go for nothing.
+    // Copies no window draws from (a worker's) go before the pictures windows show.
     std::vector<Id> victims;
     size_t freed = 0;
-    for (auto it = by_showing_.begin();
-         charged_ - freed + bytes > limit_ && it != by_showing_.end(); ++it) {
-      const Entry& e = entries_.at(it->second);
-      if (PinnedLocked(e, now)) continue;
-      if (holder == Holder::kAnyThread && e.holder == Holder::kWindowThread) continue;
-      victims.push_back(it->second);
-      freed += e.bytes;
+    for (const Holder kind : {Holder::kAnyThread, Holder::kWindowThread}) {
+      if (kind == Holder::kWindowThread && holder == Holder::kAnyThread) break;
+      for (auto it = by_showing_.begin();
+           charged_ - freed + bytes > limit_ && it != by_showing_.end(); ++it) {
+        const Entry& e = entries_.at(it->second);
+        if (e.holder != kind || PinnedLocked(e, now)) continue;
+        victims.push_back(it->second);
+        freed += e.bytes;
+      }
     }
     if (charged_ - freed + bytes > limit_) {
       ++refusals_;
@@ -116,9 +119,16 @@ size_t PictureBudget::RoomForDecode() const {
   return pinned < limit_ ? limit_ - pinned : 0;
 }
 
+namespace {
+thread_local uint64_t t_refused_for_room = 0;
+}  // namespace
+
+uint64_t DecodesRefusedForRoomOnThisThread() { return t_refused_for_room; }
+
 bool PictureBudget::DecodeFits(size_t bytes, const char* what) const {
   const size_t room = RoomForDecode();
   if (bytes <= room) return true;
+  ++t_refused_for_room;
   std::fprintf(stderr,
                "pictures: %s would take %zu KB to decode, more than the %zu KB the budget of "
                "decoded pictures has room for; it is not shown\n",

@@ -1,8 +1,9 @@
 // One budget for every decoded picture the program keeps: the HTML views' pictures, the copies
 // the picture file cache keeps, and whatever else holds decoded pixels beyond a paint. A holder
 // charges the bytes of a picture before it keeps it; when the pictures kept would then pass the
-// budget, the least recently shown are let go first (their holders free them and decode them
-// again when they are next shown). A picture shown within the last kPinnedMs is not let go: the
+// budget, the copies no window draws from (the file cache's, kept by any thread) go first, then
+// the least recently shown pictures (their holders free them and decode them again when they
+// are next shown). A picture shown within the last kPinnedMs is not let go: the
 // windows showing it would ask for it again at their next paint, and the two would take turns
 // for ever. A charge that cannot be met without letting go of such a picture is refused; the
 // holder then shows the picture's placeholder, and the budget says so in the log, once for
@@ -84,6 +85,10 @@ class PictureBudget {
 
 // The process's budget.
 PictureBudget& Pictures();
+
+// How many decodes DecodeFits refused on the calling thread so far: a reader tells a picture
+// refused for room (not its fault, and shown later) from one it could not read.
+uint64_t DecodesRefusedForRoomOnThisThread();
 
 // A charge held by an object: released when it goes. Window thread or any, as its holder.
 class PictureCharge {

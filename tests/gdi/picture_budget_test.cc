@@ -6,11 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/base/tick_clock.h"
+#include "platform/gdi/cancellable_decode.h"
+#include "tests/large_faces.h"
+#include "tests/picture_encoders.h"
+#include "tests/resident_memory.h"
 
 namespace {
 
@@ -82,11 +87,15 @@ TEST_F(PictureBudgetTest, AWorkersChargeLetsGoOnlyOfOtherWorkersPictures) {
   EXPECT_EQ(let_go_, std::vector<std::string>{"cache"});
   Later();
   EXPECT_EQ(Keep("cache 3", 200, Holder::kAnyThread), 0u) << "only the window's picture could go";
-  // The window thread's charge may let go of either kind.
-  EXPECT_NE(Keep("window 2", 200, Holder::kWindowThread), 0u);
-  EXPECT_EQ(let_go_, (std::vector<std::string>{"cache", "window"}));
+  // The window thread's charge may let go of either kind, the copies no window draws first.
+  EXPECT_NE(Keep("window 2", 100, Holder::kWindowThread), 0u);
+  EXPECT_EQ(let_go_, (std::vector<std::string>{"cache", "cache 2"}));
+  Later();
+  EXPECT_NE(Keep("window 3", 100, Holder::kWindowThread), 0u);
+  EXPECT_EQ(let_go_, (std::vector<std::string>{"cache", "cache 2", "window"}));
   // A worker's pictures are never held as shown now: a decode has room beside them.
-  EXPECT_EQ(budget_.RoomForDecode(), 100u);
+  EXPECT_NE(Keep("cache 4", 50, Holder::kAnyThread), 0u);
+  EXPECT_EQ(budget_.RoomForDecode(), 200u);
 }
 
 // A let-go runs outside the budget's lock: it may release and charge others, as a holder freeing
@@ -116,6 +125,36 @@ TEST_F(PictureBudgetTest, ALetGoMayChargeAndReleaseAndThreadsShareTheBudget) {
   for (std::thread& t : threads) t.join();
   EXPECT_LE(shared.charged(), 1000u);
   EXPECT_GT(let_go.load(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A decode asks the budget for room before it allocates. An interlaced PNG of a few bytes that
+// declares 8192 x 2048 and is shown a pixel narrower would be shrunk through sums of every
+// pixel shown (its passes come in any order): its shown pixels three times over, far more than
+// the budget holds. It is refused before any of that is allocated.
+TEST(DecodeRoomTest, AnInterlacedPngShownNearItsOwnSizeIsRefusedBeforeItsSumsAreMade) {
+  std::string header;
+  plinovo_test::PutBe32(header, 8192);
+  plinovo_test::PutBe32(header, 2048);
+  header += {8, 6, 0, 0, 1};  // 8 bits, RGBA, interlaced
+  const std::string png =
+      std::string("\x89PNG\r\n\x1A\n", 8) + plinovo_test::PngChunk("IHDR", header) +
+      plinovo_test::PngChunk("IDAT", plinovo_test::Deflated(std::string(8, '\0'))) +
+      plinovo_test::PngChunk("IEND", "");
+  ASSERT_LT(png.size(), 100u);
+  plinovo_test::ResetPeakResident();
+  const long before = plinovo_test::ResidentKb();
+  platform::gdi::DecodedPicture out;
+  EXPECT_FALSE(platform::gdi::DecodePictureUnlessStopped(
+      png.data(), png.size(), &out, [] { return false; }, platform::gdi::kMaxPictureSide,
+      SIZE{8191, 2048}));
+  const long peak = plinovo_test::PeakResidentKb() - before;
+  std::printf("interlaced 8192 x 2048 PNG shown at 8191 x 2048: peak +%ld KB\n", peak);
+  EXPECT_LT(peak, 8 * 1024);
+  EXPECT_EQ(out.width, 0);
 }
 
 }  // namespace

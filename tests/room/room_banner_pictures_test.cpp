@@ -68,6 +68,19 @@ class BannerPicturesTest : public NotifyFixture {
     for (int v : {kMarqueeView, kChatView0, kChatView1}) bytes += room_->m_html[v].ImageBytes();
     return bytes;
   }
+  // Each view's size and what it keeps, for the log.
+  std::string Views() {
+    std::string out;
+    for (int v : {kMarqueeView, kChatView0, kChatView1}) {
+      CRect r;
+      room_->m_html[v].GetClientRect(&r);
+      platform::ctl::HtmlView* view = room_->m_html[v].GetHtmlDocument();
+      out += " " + std::to_string(r.Width()) + "x" + std::to_string(r.Height()) + ": " +
+             std::to_string(view ? view->image_count() : 0) + " pictures, " +
+             std::to_string(room_->m_html[v].ImageBytes()) + " bytes;";
+    }
+    return out;
+  }
 
   const fs::path gifts_ = platform::NativePath(ResourceUserFolder() + u"\\gift");
   plinovo_test::ScopedPictureBudgets budgets_{plinovo_test::kUnreachedBudgetNs,
@@ -92,8 +105,8 @@ TEST_F(BannerPicturesTest, FourThousandSquareGiftPicturesInEveryFormatStayWithin
     const long before = plinovo_test::ResidentKb();
     for (int i = 0; i < 3; ++i) BigGift();
     const long peak = plinovo_test::PeakResidentKb() - before;
-    std::printf("big-gift banner, 4096 x 4096 %s: peak +%ld KB, kept %zu KB in the views\n",
-                name.c_str(), peak, ShownBytes() >> 10);
+    std::printf("big-gift banner, 4096 x 4096 %s: peak +%ld KB; views%s\n", name.c_str(), peak,
+                Views().c_str());
     EXPECT_LE(peak, kChatBoundKb);
     EXPECT_GT(ShownBytes(), 0u) << "the gift pictures are shown";
   }

@@ -368,6 +368,11 @@ void HtmlView::OnFetched() {
       recent_images_.push_front(url);
       image.recent = recent_images_.begin();
       sizes_let_go_.erase(url);
+    } else if (result.no_room && result.natural.cx > 0 && result.natural.cy > 0) {
+      // Not decoded for want of room in the budget of decoded pictures: laid out by its size
+      // and drawn as a placeholder while the document stays.
+      refused_[url] = result.natural;
+      images_.erase(it);
     } else {
       // Laid out as no picture already; nothing asks for it again for a while.
       FailedPictures::Get().Add(url, GetTickCount64());
@@ -463,10 +468,12 @@ size_t HtmlView::FitIndex(const std::string& url, const html::ImageFit& fit) {
     std::erase_if(fits_, [this](const auto& entry) { return images_.count(entry.first) == 0; });
   std::vector<html::ImageFit>& fits = fits_[url];
   auto found = std::find(fits.begin(), fits.end(), fit);
+  // Past the most fits the picture is decoded as large as the view shows a picture of no size.
+  const html::ImageFit whole = BoundedFit(html::ImageFit());
   if (found == fits.end() && fits.size() >= kMostFitsPerPicture)
-    found = std::find(fits.begin(), fits.end(), html::ImageFit());
+    found = std::find(fits.begin(), fits.end(), whole);
   if (found != fits.end()) return static_cast<size_t>(found - fits.begin());
-  fits.push_back(fits.size() < kMostFitsPerPicture ? fit : html::ImageFit());
+  fits.push_back(fits.size() < kMostFitsPerPicture ? fit : whole);
   return fits.size() - 1;
 }
 
@@ -488,8 +495,9 @@ html::ImageFit HtmlView::BoundedFit(const html::ImageFit& fit) const {
   if (fit.width >= 0 || fit.height >= 0) return fit;
   RECT client{};
   GetClientRect(hwnd_, &client);
-  const int width = ContentWidth(), height = client.bottom - client.top;
-  if (width <= 1 || height <= 0) return fit;  // not laid out in a window yet
+  // A view with no room yet (hidden, or not placed) shows such a picture at a pixel: it is
+  // asked for again at its size once the view has one.
+  const int width = ContentWidth(), height = std::max<int>(client.bottom - client.top, 1);
   html::ImageFit bounded = fit;
   bounded.max_width = fit.max_width >= 0 ? std::min(fit.max_width, width) : width;
   bounded.max_height = fit.max_height >= 0 ? std::min(fit.max_height, height) : height;
