@@ -343,20 +343,21 @@ size_t DecodeBytesFor(const DecodePlan& plan, const PictureBounds& bounds) {
   const bool scaled = bounds.scale_width > 0 && bounds.scale_height > 0;
   const int to_w = scaled ? bounds.scale_width : static_cast<int>(w);
   const int to_h = scaled ? bounds.scale_height : static_cast<int>(h);
-  // A JPEG of several scans is read whole before it is drawn: its coefficients, two bytes a
-  // sample of up to three full-size components, are held meanwhile.
-  const size_t coefficients = plan.header.format == PictureFormat::kJpeg && plan.scans > 1
-                                  ? static_cast<size_t>(w) * static_cast<size_t>(h) * 3 * 2
-                                  : 0;
   if (scaled && ShrinksWhileReading(plan, bounds)) {
     const bool any_order = plan.header.format == PictureFormat::kPng && PngInterlaced(plan);
-    return coefficients + PictureShrinker::BytesFor(w, h, to_w, to_h,
-                                                    any_order ? PictureShrinker::RowOrder::kAny
-                                                              : PictureShrinker::RowOrder::kOneWay);
+    return PictureShrinker::BytesFor(
+        w, h, to_w, to_h,
+        any_order ? PictureShrinker::RowOrder::kAny : PictureShrinker::RowOrder::kOneWay);
   }
-  // A library's decode holds the picture whole at its own size, and ours takes a copy.
-  const size_t own = static_cast<size_t>(w) * static_cast<size_t>(h) * sizeof(uint32_t);
-  return coefficients + 2 * own +
+  // A library's decode holds the picture whole, and ours takes a copy: the JPEG library's at
+  // the fraction of its size it decodes at (its working memory is held to the budget by its own
+  // cap), the others' at their own size.
+  const int fraction = plan.header.format == PictureFormat::kJpeg && scaled
+                           ? JpegScaleDenominator(w, h, to_w, to_h)
+                           : 1;
+  const size_t own = static_cast<size_t>((w + fraction - 1) / fraction) *
+                     static_cast<size_t>((h + fraction - 1) / fraction) * sizeof(uint32_t);
+  return 2 * own +
          (scaled ? PictureShrinker::BytesFor(w, h, to_w, to_h, PictureShrinker::RowOrder::kOneWay)
                  : 0);
 }

@@ -492,6 +492,8 @@ bool StartNewPeak() { return static_cast<bool>(std::ofstream("/proc/self/clear_r
 // the view's local pictures): the process's resident peak grows by a few MB at most, where a
 // whole decode takes 64 MB for the picture and as much again for its copy.
 TEST(ShrinkingDecoders, ALargeFaceShownSmallCostsAFewMegabytes) {
+  // Pictures larger than the program keeps decoded: what the reader does with them is tested.
+  const plinovo_test::ScopedDecodedPictureRoom room;
   const plinovo_test::ScopedPictureBudgets budgets(plinovo_test::kUnreachedBudgetNs,
                                                    plinovo_test::kUnreachedBudgetNs);
   constexpr unsigned kSide = 4096;
@@ -528,6 +530,8 @@ TEST(ShrinkingDecoders, ALargeFaceShownSmallCostsAFewMegabytes) {
 // coefficients until its last scan (3 bytes a pixel of the file, in 4:2:0 colour); shown
 // smaller, it keeps a band's coefficients alone.
 TEST(ShrinkingDecoders, ALargeFaceShownLargeHoldsLittleMoreThanTheShownPicture) {
+  // Pictures larger than the program keeps decoded: what the reader does with them is tested.
+  const plinovo_test::ScopedDecodedPictureRoom room;
 #if defined(__SANITIZE_ADDRESS__)
   // The address sanitizer writes a byte of shadow for every eight of a block it hands out.
   constexpr double kSanitizerShare = 1.125;

@@ -29,7 +29,12 @@ constexpr long kChatBoundKb = 30 * 1024;
 
 class BannerPicturesTest : public NotifyFixture {
  protected:
-  BannerPicturesTest() { host_.ShowWindow(SW_SHOW); }
+  BannerPicturesTest() {
+    // The room laid out as a person sees it, its banner and chat views at their sizes.
+    host_.ShowWindow(SW_SHOW);
+    room_->MoveWindow(0, 0, 900, 700);
+    harness_.RunUntilIdle();
+  }
   ~BannerPicturesTest() override { fs::remove_all(gifts_); }
 
   // The pack's big-gift pictures, each the same picture.

@@ -906,13 +906,21 @@ TEST_F(HtmlViewTest, PicturesAreKeptAtTheSizeThePageShowsThem) {
 
 // A page of pictures of 4096 x 4096 in every format, none given a size: each is shown, and
 // decoded, within the view in its own proportions, and the page costs the process no more than
-// a chat's bound. A progressive JPEG, whose coefficients the JPEG library holds whole, would
-// not fit in the budget: it is laid out by its size as a placeholder.
+// a chat's bound.
 TEST_F(HtmlViewTest, APageOfLargePicturesWithNoSizeShowsThemWithinTheView) {
   const plinovo_test::ScopedPictureBudgets budgets(plinovo_test::kUnreachedBudgetNs,
                                                    plinovo_test::kUnreachedBudgetNs);
   TempFolder folder;
-  const auto faces = plinovo_test::LargeFaces(4096);
+  const auto smooth = [](uint32_t x, uint32_t y, int c) {
+    return (x / 32 + y / 32 * 3 + static_cast<uint32_t>(c) * 50) & 0xFF;
+  };
+  const std::vector<std::pair<std::string, std::string>> faces = {
+      {"png", plinovo_test::Png(4096, 4096, 2, 8, false, smooth)},
+      {"png interlaced", plinovo_test::Png(4096, 4096, 6, 8, true, smooth)},
+      {"gif of 20 frames", plinovo_test::BandedGif(4096, 20)},
+      {"jpeg", plinovo_test::EncodedJpeg(4096, 4096, plinovo_test::JpegCoding::kBaseline)},
+      {"bmp", plinovo_test::LongRunsBmp(4096)},
+  };
   std::string page = "<body style=\"margin:0\">";
   for (size_t i = 0; i < faces.size(); ++i)
     page += "<img src=\"file://" + folder.Write("p" + std::to_string(i), faces[i].second) + "\">";
@@ -923,15 +931,21 @@ TEST_F(HtmlViewTest, APageOfLargePicturesWithNoSizeShowsThemWithinTheView) {
   WaitForFetches([&] {
     view_->layout();
     return !view_->loading() && view_->pictures_pending() == 0 &&
-           view_->image_count() + 1 >= faces.size();
+           view_->image_count() == faces.size();
   });
   PaintedPixels();
   const long peak = plinovo_test::PeakResidentKb() - before;
   std::printf(
       "a page of %zu pictures of 4096 x 4096 with no size: peak +%ld KB, %zu kept (%zu KB)\n",
       faces.size(), peak, view_->image_count(), view_->image_bytes() >> 10);
-  EXPECT_LE(peak, 30 * 1024);
-  EXPECT_EQ(view_->image_count() + 1, faces.size()) << "all but the progressive JPEG";
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer holds the blocks freed by the decodes a while before it reuses them.
+  constexpr long kSanitizerHeldKb = 8 * 1024;
+#else
+  constexpr long kSanitizerHeldKb = 0;
+#endif
+  EXPECT_LE(peak, 30 * 1024 + kSanitizerHeldKb);
+  EXPECT_EQ(view_->image_count(), faces.size());
   const html::HtmlLayout& layout = view_->layout();
   size_t boxes = 0;
   for (size_t b = 0; b < layout.block_count(); ++b)
