@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/base/codepage.h"
 #include "platform/base/path.h"
+#include "platform/base/tick_clock.h"
 #include "platform/gdi/CDC.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/image.h"
@@ -63,6 +65,9 @@ CGifImage::~CGifImage() { Free(); }
 CGifImage::Status CGifImage::Load(const WCHAR* path, int max_side, size_t max_bytes) {
   Free();
   if (!path) return InvalidParameter;
+  m_path = path;
+  m_maxSide = max_side;
+  m_maxBytes = max_bytes;
   const std::string native = platform::NativePath(path);
   struct stat st;
   if (stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return FileNotFound;
@@ -74,7 +79,52 @@ CGifImage::Status CGifImage::Load(const WCHAR* path, int max_side, size_t max_by
   TakeFrames(&frames, m_pending.width, m_pending.height);
   if (m_frames.empty() && !IsPending()) return GenericError;
   m_bLoaded = true;
+  ChargeFrames();
   return Ok;
+}
+
+void CGifImage::ChargeFrames() {
+  m_charge.Reset();
+  if (m_frames.empty()) return;
+  const size_t bytes = m_frames.size() * m_nWidth * m_nHeight * sizeof(uint32_t);
+  const std::string what = "the picture " + platform::Utf16ToUtf8(m_path);
+  m_charge = platform::gdi::PictureCharge(platform::gdi::Pictures().Charge(
+      bytes, platform::gdi::PictureBudget::Holder::kWindowThread, [this] { LetGo(); },
+      what.c_str()));
+  if (m_charge) return;
+  m_refusedAt = std::max<uint64_t>(GetTickCount64(), 1);
+  LetGo();
+}
+
+void CGifImage::LetGo() {
+  m_charge.Forget();  // the budget knows it no more (or never did)
+  for (HBITMAP frame : m_frames) DeleteObject(frame);
+  m_frames.clear();
+  m_letGo = true;
+}
+
+void CGifImage::ReadAgain() {
+  // Not while the budget just said it cannot hold the frames: a moment later it may.
+  if (m_refusedAt != 0 && GetTickCount64() - m_refusedAt < platform::gdi::PictureBudget::kPinnedMs)
+    return;
+  // What the picture is stays known if it cannot be read now (its decode refused for room).
+  const std::u16string path = m_path;
+  const UINT frame = m_nCurrentFrame, count = m_nFrameCount, width = m_nWidth, height = m_nHeight;
+  const std::vector<UINT> delays = m_delays;
+  const std::vector<bool> changes = m_changes;
+  const bool animated = m_bAnimated;
+  Load(path.c_str(), m_maxSide, m_maxBytes);
+  if (!m_bLoaded) {
+    m_bLoaded = m_letGo = true;
+    m_refusedAt = std::max<uint64_t>(GetTickCount64(), 1);
+    m_nFrameCount = count;
+    m_nWidth = width;
+    m_nHeight = height;
+    m_delays = delays;
+    m_changes = changes;
+    m_bAnimated = animated;
+  }
+  m_nCurrentFrame = m_nFrameCount == 0 ? 0 : frame % m_nFrameCount;
 }
 
 void CGifImage::TakeFrames(std::vector<platform::gdi::AnimationFrame>* frames, int width,
@@ -117,6 +167,8 @@ bool CGifImage::TakeWholePicture() {
   m_frames.clear();
   m_delays.clear();
   TakeFrames(&frames, 0, 0);
+  m_letGo = false;
+  ChargeFrames();
   return true;
 }
 
@@ -127,14 +179,17 @@ bool CGifImage::NextFrame() {
 }
 
 int CGifImage::Draw(HDC dc, const RECT& rect) {
+  if (m_bLoaded && m_letGo) ReadAgain();
   m_nCurrentFrame = m_nFrameCount == 0 ? 0 : m_nCurrentFrame % m_nFrameCount;
   if (!m_bLoaded || m_nFrameCount == 0) return 0;
   const int delay = static_cast<int>(m_delays[m_nCurrentFrame]) * 10;
+  if (m_nCurrentFrame >= m_frames.size()) return delay;  // let go, and not read again yet
+  if (m_charge) platform::gdi::Pictures().Shown(m_charge.id());
   HDC src = CreateCompatibleDC(dc);
   if (!src) return delay;
   HGDIOBJ old = SelectObject(src, m_frames[m_nCurrentFrame]);
-  TransparentBlt(dc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, src, 0,
-                 0, static_cast<int>(m_nWidth), static_cast<int>(m_nHeight), kTransparentKey);
+  TransparentBlt(dc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, src, 0, 0,
+                 static_cast<int>(m_nWidth), static_cast<int>(m_nHeight), kTransparentKey);
   SelectObject(src, old);
   DeleteDC(src);
   return delay;
@@ -143,6 +198,9 @@ int CGifImage::Draw(HDC dc, const RECT& rect) {
 int CGifImage::Draw(CDC* dc, const RECT& rect) { return dc ? Draw(dc->GetSafeHdc(), rect) : 0; }
 
 void CGifImage::Free() {
+  m_charge.Reset();
+  m_letGo = false;
+  m_refusedAt = 0;
   for (HBITMAP frame : m_frames) DeleteObject(frame);
   m_frames.clear();
   m_delays.clear();

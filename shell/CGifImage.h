@@ -11,24 +11,36 @@
 // (or nothing, with its size) while the picture worker decodes it whole (platform/gdi/image.h):
 // IsPending says so, IsAnimated is true meanwhile, and the NextFrame after the worker ended
 // takes every frame it decoded.
+// The frames' pixels are charged to the program's budget of decoded pictures
+// (platform/gdi/picture_budget.h): when the budget lets them go, the next Draw reads the file
+// again (the frame shown stays the same); frames the budget cannot hold are not kept, nothing is
+// drawn in their place, and a Draw a moment later tries again.
 // UI thread only. The object owns its frame bitmaps; Free (or the destructor) releases them.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/base/win_handles.h"
 #include "platform/base/win_types.h"
 #include "platform/gdi/geometry.h"
 #include "platform/gdi/image.h"
+#include "platform/gdi/picture_budget.h"
 
 class CDC;
 
 class CGifImage {
  public:
   // Load results, with the values of the picture library the client was written against.
-  enum Status { Ok = 0, GenericError = 1, InvalidParameter = 2, FileNotFound = 10,
-                UnknownImageFormat = 13 };
+  enum Status {
+    Ok = 0,
+    GenericError = 1,
+    InvalidParameter = 2,
+    FileNotFound = 10,
+    UnknownImageFormat = 13
+  };
 
   CGifImage();
   ~CGifImage();
@@ -62,6 +74,12 @@ class CGifImage {
   void TakeFrames(std::vector<platform::gdi::AnimationFrame>* frames, int width, int height);
   // Takes the whole picture the worker decoded; true when it replaced what was shown.
   bool TakeWholePicture();
+  // Charges the frames to the budget; frames it cannot hold are let go at once.
+  void ChargeFrames();
+  // Frees the frames' bitmaps, keeping what the file is and which frame shows.
+  void LetGo();
+  // Reads the file again after the frames were let go.
+  void ReadAgain();
 
   std::vector<HBITMAP> m_frames;  // each on the transparent key colour
   std::vector<UINT> m_delays;     // per frame, in units of 10 ms
@@ -73,4 +91,11 @@ class CGifImage {
   bool m_bLoaded = false;
   bool m_bAnimated = false;
   platform::gdi::PendingPicture m_pending;
+  // What Load was given, to read the file again.
+  std::u16string m_path;
+  int m_maxSide = 0;
+  size_t m_maxBytes = 0;
+  platform::gdi::PictureCharge m_charge;
+  bool m_letGo = false;      // the frames went for the budget: read again when drawn
+  uint64_t m_refusedAt = 0;  // when the budget last could not hold them (0: never)
 };

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/gdi/image.h"
+#include "platform/gdi/picture_budget.h"
 
 namespace plinovo_test {
 
@@ -23,5 +24,19 @@ class ScopedPictureBudgets {
 
 // Budgets no decode of a test's pictures reaches, even in a sanitizer build on a busy machine.
 inline constexpr int64_t kUnreachedBudgetNs = 60'000'000'000;
+
+// The budget of decoded pictures set for the length of a test: a test of what a reader does
+// with a picture larger than the program keeps decoded gives it room.
+class ScopedDecodedPictureRoom {
+ public:
+  explicit ScopedDecodedPictureRoom(size_t bytes = size_t{1} << 30)
+      : before_(platform::gdi::Pictures().SetLimit(bytes)) {}
+  ~ScopedDecodedPictureRoom() { platform::gdi::Pictures().SetLimit(before_); }
+  ScopedDecodedPictureRoom(const ScopedDecodedPictureRoom&) = delete;
+  ScopedDecodedPictureRoom& operator=(const ScopedDecodedPictureRoom&) = delete;
+
+ private:
+  size_t before_;
+};
 
 }  // namespace plinovo_test

@@ -13,6 +13,7 @@
 #include "platform/gdi/bmp_file.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/decode_clock.h"
+#include "platform/gdi/picture_budget.h"
 #include "platform/gdi/picture_feed.h"
 #include "platform/gdi/picture_header.h"
 #include "platform/gdi/pixbuf_pixels.h"
@@ -307,6 +308,11 @@ ReaderResult ReadAnimationUncached(const std::string& native_path, size_t max_fr
     result.outcome = Outcome::kHandOver;
     return result;
   }
+  // Every frame is composed on the whole screen, by the library and in our copy of it.
+  const size_t screen = static_cast<size_t>(plan.header.width) *
+                        static_cast<size_t>(plan.header.height) * sizeof(uint32_t);
+  if (!Pictures().DecodeFits(2 * screen * std::max<size_t>(plan.delays.size(), 1), "an animation"))
+    return result;
   size_t frames_whole = 0;
   GdkPixbufLoader* loader = FeedLoader(plan, bounds, place.stop, &clock, &frames_whole);
   GdkPixbufAnimation* anim = loader ? gdk_pixbuf_loader_get_animation(loader) : nullptr;

@@ -12,8 +12,10 @@
 #include <atomic>
 #include <climits>
 #include <csetjmp>
+#include <cstring>
 
 #include "platform/gdi/decoder_warm_up.h"
+#include "platform/gdi/picture_budget.h"
 #include "platform/gdi/picture_scale.h"
 #include "platform/gdi/pixbuf_pixels.h"
 #include "platform/gdi/shrinking_decoders.h"
@@ -107,8 +109,10 @@ bool DecodeJpeg(const DecodePlan& plan, const PictureBounds& bounds,
   jpeg_create_decompress(&info);
   // The library counts what it took against this before it takes the coefficients of a picture
   // it must hold whole, and fails rather than take more (0 would mean no cap to it).
+  // The cap is also what the budget of decoded pictures has room for now.
+  const size_t cap = std::min(bounds.jpeg_memory_cap, Pictures().RoomForDecode());
   info.mem->max_memory_to_use = static_cast<long>(
-      std::max<size_t>(std::min<size_t>(bounds.jpeg_memory_cap, static_cast<size_t>(LONG_MAX)), 1));
+      std::max<size_t>(std::min<size_t>(cap, static_cast<size_t>(LONG_MAX)), 1));
   std::vector<JSAMPLE>* volatile cmyk = nullptr;
   // A picture shown smaller than the library draws it goes a row at a time into the shrunk
   // picture; one shown at the library's size is drawn straight into the picture given: no
@@ -347,9 +351,51 @@ GdkPixbufLoader* FeedLoader(const DecodePlan& plan, const PictureBounds& bounds,
   return nullptr;
 }
 
+namespace {
+
+// Whether a PNG's header (the first chunk, IHDR, as every PNG starts) says its rows come in
+// the seven passes of interlacing.
+bool PngInterlaced(const DecodePlan& plan) {
+  constexpr size_t kInterlaceAt = 8 + 8 + 12;  // signature, chunk length and type, 12 fields
+  return plan.feed_length > kInterlaceAt && std::memcmp(plan.feed + 12, "IHDR", 4) == 0 &&
+         plan.feed[kInterlaceAt] != 0;
+}
+
+}  // namespace
+
+size_t DecodeBytesFor(const DecodePlan& plan, const PictureBounds& bounds) {
+  const long long w = plan.header.width, h = plan.header.height;
+  if (w <= 0 || h <= 0) return 0;
+  const bool scaled = bounds.scale_width > 0 && bounds.scale_height > 0;
+  const int to_w = scaled ? bounds.scale_width : static_cast<int>(w);
+  const int to_h = scaled ? bounds.scale_height : static_cast<int>(h);
+  if (scaled && ShrinksWhileReading(plan, bounds)) {
+    const bool any_order = plan.header.format == PictureFormat::kPng && PngInterlaced(plan);
+    return PictureShrinker::BytesFor(
+        w, h, to_w, to_h,
+        any_order ? PictureShrinker::RowOrder::kAny : PictureShrinker::RowOrder::kOneWay);
+  }
+  // A library's decode holds the picture whole, and ours takes a copy: the JPEG library's at
+  // the fraction of its size it decodes at (its working memory is held to the budget by its own
+  // cap), the others' at their own size.
+  const int eighths = plan.header.format == PictureFormat::kJpeg && scaled
+                          ? JpegScaleEighths(w, h, to_w, to_h)
+                          : 8;
+  const size_t own = static_cast<size_t>((w * eighths + 7) / 8) *
+                     static_cast<size_t>((h * eighths + 7) / 8) * sizeof(uint32_t);
+  return 2 * own +
+         (scaled ? PictureShrinker::BytesFor(w, h, to_w, to_h, PictureShrinker::RowOrder::kOneWay)
+                 : 0);
+}
+
 bool DecodePlanned(const DecodePlan& plan, const PictureBounds& bounds,
                    const std::function<bool()>* stop, DecodeClock* clock, DecodedPicture* out) {
   *out = DecodedPicture();
+  // What a decode holds comes out of the budget of decoded pictures: a picture whose decode
+  // would not fit beside the pictures shown now is refused before anything is allocated.
+  if (!WarmingUpPictureDecoderOnThisThread() &&
+      !Pictures().DecodeFits(DecodeBytesFor(plan, bounds), "a picture"))
+    return false;
   // A picture shown at a size is read a row at a time into the picture shown (shrunk as it
   // comes, or written straight when it is shown at its own size): neither the picture library's
   // copy nor a whole picture larger than the one shown exists at any moment. A JPEG is read so

@@ -109,6 +109,9 @@ GdkPixbufLoader* FeedLoader(const DecodePlan& plan, const PictureBounds& bounds,
                             const std::function<bool()>* stop, DecodeClock* clock,
                             size_t* frames_whole = nullptr);
 
+// The bytes a decode of the plan within the bounds holds at its most (its result included).
+size_t DecodeBytesFor(const DecodePlan& plan, const PictureBounds& bounds);
+
 // The plan's picture (a GIF's first frame) as pixels: a JPEG through the JPEG library at every
 // size (every scan read before the picture is drawn once; the library's own count of the scans
 // it starts is held to the plan's, its memory to the bounds' cap; damaged or cut coded data

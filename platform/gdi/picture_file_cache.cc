@@ -106,9 +106,18 @@ std::shared_ptr<const KeptPicture> PictureFileCache::Get(
   if (!before.known || ModifiedLately(before) || StampOfFile(native_path) != before) return picture;
   const size_t bytes = BytesOf(native_path, *picture);
   if (bytes > max_bytes_) return picture;
+  uint64_t serial = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    serial = ++serial_;
+  }
+  // Charged outside the lock: the budget may let other entries go, which takes it.
+  PictureCharge charge(Pictures().Charge(bytes, PictureBudget::Holder::kAnyThread,
+                                         [this, key, serial] { LetGo(key, serial); }));
+  if (!charge) return picture;
   std::lock_guard<std::mutex> lock(mutex_);
   if (const auto found = index_.find(key); found != index_.end()) DropLocked(found->second);
-  entries_.push_front(Entry{key, before, picture, bytes});
+  entries_.push_front(Entry{key, before, picture, bytes, serial, std::move(charge)});
   index_.emplace(std::move(key), entries_.begin());
   bytes_ += bytes;
   while (bytes_ > max_bytes_ || entries_.size() > max_entries_)
@@ -120,6 +129,14 @@ void PictureFileCache::DropLocked(Entries::iterator entry) {
   bytes_ -= entry->bytes;
   index_.erase(entry->key);
   entries_.erase(entry);
+}
+
+void PictureFileCache::LetGo(const Key& key, uint64_t serial) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto found = index_.find(key);
+  if (found == index_.end() || found->second->serial != serial) return;
+  found->second->charge.Forget();  // the budget knows it no more
+  DropLocked(found->second);
 }
 
 void PictureFileCache::Clear() {

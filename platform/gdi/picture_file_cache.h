@@ -15,7 +15,9 @@
 // decoded but not kept, since a second write within the same tick of the file system's clock
 // would leave its size and time as they were. Neither is a decode stopped at its CPU budget
 // (image.h): where it stopped tells the machine's pace, not what the file holds. At most
-// kPictureCacheBytes of pixels are kept; the entries used longest ago go first.
+// kPictureCacheBytes of pixels are kept; the entries used longest ago go first. What is kept is
+// charged to the budget of decoded pictures (picture_budget.h) as well: an entry the budget
+// lets go is dropped, and a picture it cannot hold is handed over and not kept.
 //
 // Ownership: the cache keeps its own pixels and hands copies. Every bitmap a reader returns is
 // the caller's, as it was before, whether it was decoded now or copied from the cache.
@@ -34,6 +36,7 @@
 #include <vector>
 
 #include "platform/gdi/image.h"
+#include "platform/gdi/picture_budget.h"
 
 namespace platform::gdi {
 
@@ -106,10 +109,14 @@ class PictureFileCache {
     FileStamp stamp;
     std::shared_ptr<const KeptPicture> picture;
     size_t bytes = 0;
+    uint64_t serial = 0;  // tells the entry a let-go of the budget is meant for
+    PictureCharge charge;
   };
   using Entries = std::list<Entry>;  // most recently used first
 
   void DropLocked(Entries::iterator entry);
+  // The budget let the entry go.
+  void LetGo(const Key& key, uint64_t serial);
 
   const size_t max_bytes_;
   const size_t max_entries_;
@@ -117,6 +124,7 @@ class PictureFileCache {
   Entries entries_;
   std::map<Key, Entries::iterator> index_;
   size_t bytes_ = 0;
+  uint64_t serial_ = 0;
 };
 
 // The process's cache, which the readers use.

@@ -49,6 +49,23 @@ void ScaleDownPicture(DecodedPicture* picture, int width, int height) {
   picture->height = to_h;
 }
 
+size_t PictureShrinker::BytesFor(long long from_width, long long from_height, int width, int height,
+                                 RowOrder order) {
+  const size_t from_w = static_cast<size_t>(std::max(from_width, 1LL));
+  const size_t from_h = static_cast<size_t>(std::max(from_height, 1LL));
+  const size_t to_w = std::clamp<size_t>(static_cast<size_t>(std::max(width, 1)), 1, from_w);
+  const size_t to_h = std::clamp<size_t>(static_cast<size_t>(std::max(height, 1)), 1, from_h);
+  const size_t out = to_w * to_h * sizeof(uint32_t);
+  if (to_w == from_w && to_h == from_h) return out;
+  const size_t maps = (from_w + to_w + from_h + to_h) * sizeof(uint32_t);
+  const size_t band = to_w * 4;
+  if (order == RowOrder::kOneWay) return out + maps + band * sizeof(uint32_t);
+  // As the constructor chooses: 16-bit sums where no block can overflow them.
+  const size_t block = ((from_w + to_w - 1) / to_w) * ((from_h + to_h - 1) / to_h);
+  const size_t sum_bytes = block * 255 <= UINT16_MAX ? sizeof(uint16_t) : sizeof(uint32_t);
+  return out + maps + band * to_h * sum_bytes;
+}
+
 PictureShrinker::PictureShrinker(int from_width, int from_height, int width, int height,
                                  RowOrder order)
     : from_w_(std::max(from_width, 1)),

@@ -32,6 +32,10 @@ class PictureShrinker {
   // A picture of from_width × from_height shrunk to no more than width × height.
   PictureShrinker(int from_width, int from_height, int width, int height,
                   RowOrder order = RowOrder::kOneWay);
+  // The bytes a shrinker of those sizes holds at its most, the result included: what a reader
+  // asks the budget of decoded pictures for before it starts.
+  static size_t BytesFor(long long from_width, long long from_height, int width, int height,
+                         RowOrder order);
   int width() const { return to_w_; }
   int height() const { return to_h_; }
   // `count` premultiplied pixels of row y, at columns x0, x0 + step, x0 + 2 × step, ...

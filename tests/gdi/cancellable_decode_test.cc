@@ -8,12 +8,15 @@
 #include "platform/gdi/picture_feed.h"
 #include "platform/gdi/picture_header.h"
 #include "tests/picture_bombs.h"
+#include "tests/picture_budgets.h"
 #include "tests/slow_pictures.h"
 
 namespace platform::gdi {
 namespace {
 
 TEST(CancellableDecode, DecodesAsDecodePictureDoesAndStopsWhenTold) {
+  // Pictures larger than the program keeps decoded: what the reader does with them is tested.
+  const plinovo_test::ScopedDecodedPictureRoom room;
   const std::string png = plinovo_test::PngBomb(3072);  // 3072 x 3072 in about a kilobyte
   const std::string jpeg = plinovo_test::ManyScanJpeg(256, 8);
   for (const std::string* bytes : {&png, &jpeg}) {

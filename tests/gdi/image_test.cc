@@ -318,6 +318,8 @@ TEST_F(ImageTest, PicturesDeclaringTooManyPixelsAreRefusedFromTheirHeader) {
 // workers, refuses the foreign formats and the cut-off file and decodes the others (with a
 // budget a sanitizer build does not reach: what is asserted is the refusal from the header).
 TEST_F(ImageTest, HostileFilesAreRefusedByTheWindowThreadReadersAtOnce) {
+  // Pictures larger than the program keeps decoded: what the reader does with them is tested.
+  const plinovo_test::ScopedDecodedPictureRoom room;
   const plinovo_test::ScopedPictureBudgets budgets(platform::gdi::PictureBudgets().window_thread_ns,
                                                    plinovo_test::kUnreachedBudgetNs);
   plinovo_test::HostilePaths special(dir_.string());

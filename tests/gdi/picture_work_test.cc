@@ -135,6 +135,8 @@ TEST_F(PictureWork, TheDecoderIsGivenOnlyTheBytesThatDrawPixels) {
 // library holds the whole picture from the start, and stops in its progress monitor); a still
 // picture stopped so is refused.
 TEST_F(PictureWork, EveryDecodeStopsAtItsBudgetAsItsThreadsClockReadsIt) {
+  // Pictures larger than the program keeps decoded: what the reader does with them is tested.
+  const plinovo_test::ScopedDecodedPictureRoom room;
   constexpr int64_t kBudget = 2'000'000;
   const plinovo_test::ScopedPictureBudgets budgets(kBudget, kBudget);
   const struct {
@@ -444,6 +446,8 @@ TEST_F(PictureWork, ThePictureWorkerStopsAndJoins) {
 // 2048 × 2048 of every coding. The GIF's pixels are its palette's colours where the encoder put
 // them.
 TEST_F(PictureWork, OrdinaryPicturesDecodeWholeOnAWorker) {
+  // Pictures larger than the program keeps decoded: what the reader does with them is tested.
+  const plinovo_test::ScopedDecodedPictureRoom room;
   const struct {
     const char* name;
     std::string bytes;

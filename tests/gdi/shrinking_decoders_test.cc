@@ -171,6 +171,8 @@ bool StartNewPeak() { return static_cast<bool>(std::ofstream("/proc/self/clear_r
 // JPEG's 48 MiB of coefficients, which its library holds at any shown size, are over the JPEG
 // library's cap: it is refused before they are taken.
 TEST(ShrinkingDecoders, ALargeFaceShownSmallCostsAFewMegabytes) {
+  // Pictures larger than the program keeps decoded: what the reader does with them is tested.
+  const plinovo_test::ScopedDecodedPictureRoom room;
   const plinovo_test::ScopedPictureBudgets budgets(plinovo_test::kUnreachedBudgetNs,
                                                    plinovo_test::kUnreachedBudgetNs);
   constexpr unsigned kSide = 4096;
@@ -208,6 +210,8 @@ TEST(ShrinkingDecoders, ALargeFaceShownSmallCostsAFewMegabytes) {
 // every size (its coefficients, 3 bytes a pixel of the file in 4:2:0 colour) and is refused
 // before it takes them.
 TEST(ShrinkingDecoders, ALargeFaceShownLargeHoldsLittleMoreThanTheShownPicture) {
+  // Pictures larger than the program keeps decoded: what the reader does with them is tested.
+  const plinovo_test::ScopedDecodedPictureRoom room;
 #if defined(__SANITIZE_ADDRESS__)
   // The address sanitizer writes a byte of shadow for every eight of a block it hands out.
   constexpr double kSanitizerShare = 1.125;

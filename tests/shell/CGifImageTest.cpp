@@ -11,6 +11,7 @@
 #include "platform/base/path.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/image.h"
+#include "platform/gdi/picture_budget.h"
 #include "platform/gdi/picture_worker.h"
 #include "platform/wnd/CWndDC.h"
 #include "platform/wnd/test_harness.h"
@@ -252,3 +253,47 @@ TEST_F(GifImageTest, AnimationsThatAskForLongDecodingAreBoundedBeforeDecoding) {
     }
   }
 }
+
+namespace {
+
+// The frames are charged to the program's budget of decoded pictures. When a newer picture
+// needs the room, the frames of a picture shown longest ago go; its next Draw reads the file
+// again and shows the frame it showed, or nothing while the budget cannot hold them.
+TEST_F(GifImageTest, FramesTheBudgetLetGoAreReadAgainWhenDrawn) {
+  const plinovo_test::ScopedPictureBudgets budgets(plinovo_test::kUnreachedBudgetNs,
+                                                   plinovo_test::kUnreachedBudgetNs);
+  using platform::gdi::PictureBudget;
+  platform::wnd::Harness harness;  // its virtual clock tells what was shown just now
+  PictureBudget& budget = platform::gdi::Pictures();
+  CGifImage gif;
+  ASSERT_EQ(CGifImage::Ok, gif.Load(Write("b.gif", TinyGif({{0, 10}, {1, 20}})).c_str()));
+  gif.NextFrame();  // the green frame
+  Canvas canvas(4, 4, RGB(0, 0, 0));
+  const RECT rect{0, 0, 2, 2};
+  gif.Draw(canvas.dc, rect);
+  ASSERT_EQ(RGB(0, 255, 0), GetPixel(canvas.dc, 0, 0));
+  const size_t charged = budget.charged();
+  ASSERT_GE(charged, 2u * 2 * 2 * 4) << "both frames are charged";
+
+  // A picture as large as the whole budget comes a while later: everything else goes.
+  harness.Advance(PictureBudget::kPinnedMs);
+  const PictureBudget::Id large =
+      budget.Charge(budget.limit(), PictureBudget::Holder::kWindowThread, nullptr);
+  ASSERT_NE(large, 0u);
+  EXPECT_EQ(budget.charged(), budget.limit());
+  // Drawn now, the frames cannot be held beside it: nothing is drawn.
+  Canvas blank(4, 4, RGB(0, 0, 0));
+  gif.Draw(blank.dc, rect);
+  EXPECT_EQ(RGB(0, 0, 0), GetPixel(blank.dc, 0, 0));
+  EXPECT_EQ(budget.charged(), budget.limit());
+
+  // Once there is room again, the next Draw a moment later shows the same frame.
+  budget.Release(large);
+  harness.Advance(PictureBudget::kPinnedMs);
+  gif.Draw(blank.dc, rect);
+  EXPECT_EQ(RGB(0, 255, 0), GetPixel(blank.dc, 0, 0));
+  EXPECT_EQ(2u, gif.GetFrameCount());
+  EXPECT_GE(budget.charged(), 2u * 2 * 2 * 4);
+}
+
+}  // namespace

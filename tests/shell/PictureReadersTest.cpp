@@ -207,6 +207,8 @@ TEST(PictureReaders, TheDecoderIsHandedNothingTheBoundsDidNotAccountFor) {
 // which a worker decodes whole within its budget. The budgets of the costly files are 2 ms, so
 // that no machine is fast enough to finish them.
 TEST(PictureReaders, EveryReaderGivesTheDecoderWhatDrawsPixelsAndStopsAtItsBudget) {
+  // Pictures larger than the program keeps decoded: what the readers do with them is tested.
+  const plinovo_test::ScopedDecodedPictureRoom room;
   platform::ctl::RegisterFacePictureClass();
   platform_test::TempDir dir;
   // kHandedOver: the window thread gives what a frame's time holds and the picture worker the

@@ -22,6 +22,7 @@
 #include "platform/base/worker_threads.h"
 #include "platform/ctl/html/html_url.h"
 #include "platform/gdi/cancellable_decode.h"
+#include "platform/gdi/picture_budget.h"
 #include "platform/gdi/picture_file_cache.h"
 #include "platform/wnd/message_loop.h"
 
@@ -576,9 +577,12 @@ HtmlFetcher::Result HtmlFetcher::ReadLocal(const Job& job, const std::function<b
   SIZE natural{0, 0}, shown{0, 0};
   if (!job.fits.empty() && gdi::PictureFileSize(job.url, gdi::kMaxPictureFileBytes, &natural))
     shown = DecodeSizeFor(job.fits, natural);
+  const uint64_t refused = gdi::DecodesRefusedForRoomOnThisThread();
   result.ok = gdi::DecodePictureFileUnlessStopped(job.url, gdi::kMaxPictureFileBytes, given_up,
                                                   &result.picture, shown);
   if (result.ok && shown.cx > 0) result.natural = natural;
+  result.no_room = !result.ok && gdi::DecodesRefusedForRoomOnThisThread() != refused;
+  if (result.no_room) result.natural = natural;
   return result;
 }
 
@@ -610,6 +614,7 @@ HtmlFetcher::Result HtmlFetcher::DecodeFetched(Shared& shared, Fetched& fetched)
   bool over_allowance = false;
   SIZE shown{0, 0};
   if (!job.fits.empty()) shown = DecodeSizeFor(job.fits, fetched.natural);
+  const uint64_t refused = gdi::DecodesRefusedForRoomOnThisThread();
   const bool decoded = allowance > 0 && gdi::DecodePictureUnlessStopped(
                                             result.body.data(), result.body.size(), &result.picture,
                                             [&] {
@@ -622,6 +627,8 @@ HtmlFetcher::Result HtmlFetcher::DecodeFetched(Shared& shared, Fetched& fetched)
   const int64_t spent = platform::ThreadCpuNs() - start;
   if (!decoded) result.picture = gdi::DecodedPicture();
   if (decoded && shown.cx > 0) result.natural = fetched.natural;
+  result.no_room = !decoded && gdi::DecodesRefusedForRoomOnThisThread() != refused;
+  if (result.no_room) result.natural = fetched.natural;
   // What a plain-looking picture spent past its allowance is a costly picture's cost: it is
   // charged to that share, and the picture waits to be tried again with it, after the plain ones.
   const bool plain_overran =

@@ -110,6 +110,10 @@ class HtmlFetcher {
     // The picture's own size when it was decoded smaller (for the fits it was asked with);
     // 0 x 0 when `picture` has it.
     SIZE natural{0, 0};
+    // A picture not decoded because its decode would not fit in the budget of decoded
+    // pictures now (platform/gdi/picture_budget.h): no fault of the picture's, and `natural`
+    // has its own size.
+    bool no_room = false;
   };
 
   // A picture that arrives may wait this long for the window thread's next wake, so that

@@ -15,6 +15,17 @@ namespace {
 
 constexpr COLORREF kFieldBorder = 0x808080;  // RGB(128, 128, 128)
 constexpr COLORREF kRuleColor = 0xA0A0A0;
+constexpr COLORREF kPlaceholderFill = 0xF0F0F0;
+
+// A picture that came but is not kept: a pale box with a grey frame in its place.
+void DrawPicturePlaceholder(HDC dc, const RECT& r) {
+  HBRUSH fill = CreateSolidBrush(kPlaceholderFill);
+  FillRect(dc, &r, fill);
+  DeleteObject(fill);
+  HBRUSH frame = CreateSolidBrush(kFieldBorder);
+  FrameRect(dc, &r, frame);
+  DeleteObject(frame);
+}
 constexpr COLORREF kSelectionColor = 0xFF9933;  // RGB(51, 153, 255)
 constexpr COLORREF kSelectedTextColor = 0xFFFFFF;
 
@@ -1215,6 +1226,11 @@ void HtmlLayout::DrawFragment(HDC dc, const Fragment& f, const RECT& r, const RE
           (src && images_)
               ? images_->FindImage(*src, (f.style ? ImageFitOf(*f.style) : ImageFit()), &size)
               : nullptr;
+      if (!bitmap && src && images_ && r.right > r.left && r.bottom > r.top &&
+          images_->ImageRefused(*src)) {
+        DrawPicturePlaceholder(dc, r);
+        break;
+      }
       if (!bitmap || size.cx <= 0 || size.cy <= 0 || r.right <= r.left || r.bottom <= r.top) break;
       // Asked for all the same: a picture in view counts as shown (see HtmlView::TrimImages).
       if (!RectVisible(dc, &r)) break;

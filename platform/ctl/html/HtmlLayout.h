@@ -50,6 +50,8 @@ class ImageSource {
   virtual bool ImageSize(const std::string& src, const ImageFit& fit, SIZE* size) {
     return FindImage(src, fit, size) != nullptr;
   }
+  // Whether the picture came but could not be kept: it is drawn as a placeholder in its box.
+  virtual bool ImageRefused(const std::string& /*src*/) { return false; }
 };
 
 struct Fragment {

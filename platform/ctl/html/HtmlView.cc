@@ -221,7 +221,7 @@ void HtmlView::Clear() {
   scroll_y_ = 0;
   pinned_to_end_ = false;
   end_wanted_ = false;
-  dropped_for_room_.clear();
+  refused_.clear();
   sizes_let_go_.clear();
   fits_.clear();
   marquees_.clear();
@@ -312,7 +312,7 @@ void HtmlView::ShowDocument(const std::string& url, html::HtmlDocument&& page) {
   scroll_y_ = 0;
   pinned_to_end_ = false;
   end_wanted_ = false;
-  dropped_for_room_.clear();
+  refused_.clear();
   sizes_let_go_.clear();
   fits_.clear();
   focused_ = nullptr;
@@ -349,11 +349,30 @@ void HtmlView::OnFetched() {
       if (GetObjectW(image.bitmap, sizeof info, &info) != 0)
         image.size = SIZE{info.bmWidth, info.bmHeight};
       image.natural = result.natural.cx > 0 && result.natural.cy > 0 ? result.natural : image.size;
+      const gdi::PictureBudget::Id charge = gdi::Pictures().Charge(
+          BytesOf(image), gdi::PictureBudget::Holder::kWindowThread,
+          [this, url] { LetGoForBudget(url); }, url.c_str());
+      if (charge == 0) {
+        // Laid out by its size, drawn as a placeholder; not asked for again while the
+        // document stays, or the pictures shown would push each other out for ever.
+        refused_[url] = image.natural;
+        sizes_let_go_.erase(url);
+        DeleteObject(image.bitmap);
+        images_.erase(it);
+        arrived.push_back(url);
+        continue;
+      }
+      image.charge = gdi::PictureCharge(charge);
       image_bytes_ += BytesOf(image);
       image.arrived = paint_serial_;
       recent_images_.push_front(url);
       image.recent = recent_images_.begin();
       sizes_let_go_.erase(url);
+    } else if (result.no_room && result.natural.cx > 0 && result.natural.cy > 0) {
+      // Not decoded for want of room in the budget of decoded pictures: laid out by its size
+      // and drawn as a placeholder while the document stays.
+      refused_[url] = result.natural;
+      images_.erase(it);
     } else {
       // Laid out as no picture already; nothing asks for it again for a while.
       FailedPictures::Get().Add(url, GetTickCount64());
@@ -370,7 +389,8 @@ void HtmlView::OnFetched() {
   for (const std::string& url : arrived) {
     auto users = image_users_.find(url);
     if (users == image_users_.end()) continue;
-    if (images_.count(url)) shown.insert(users->second.begin(), users->second.end());
+    if (images_.count(url) || refused_.count(url))
+      shown.insert(users->second.begin(), users->second.end());
     image_users_.erase(users);
   }
   ShowArrived(shown);
@@ -448,10 +468,12 @@ size_t HtmlView::FitIndex(const std::string& url, const html::ImageFit& fit) {
     std::erase_if(fits_, [this](const auto& entry) { return images_.count(entry.first) == 0; });
   std::vector<html::ImageFit>& fits = fits_[url];
   auto found = std::find(fits.begin(), fits.end(), fit);
+  // Past the most fits the picture is decoded as large as the view shows a picture of no size.
+  const html::ImageFit whole = BoundedFit(html::ImageFit());
   if (found == fits.end() && fits.size() >= kMostFitsPerPicture)
-    found = std::find(fits.begin(), fits.end(), html::ImageFit());
+    found = std::find(fits.begin(), fits.end(), whole);
   if (found != fits.end()) return static_cast<size_t>(found - fits.begin());
-  fits.push_back(fits.size() < kMostFitsPerPicture ? fit : html::ImageFit());
+  fits.push_back(fits.size() < kMostFitsPerPicture ? fit : whole);
   return fits.size() - 1;
 }
 
@@ -462,10 +484,39 @@ uint64_t HtmlView::AskForPicture(const std::string& url) {
 }
 
 HBITMAP HtmlView::FindImage(const std::string& src, const html::ImageFit& fit, SIZE* size) {
-  const Image* image = LookUpImage(src, fit);
+  const Image* image = LookUpImage(src, BoundedFit(fit));
   if (!image || !image->bitmap) return nullptr;
+  if (painting_ && image->charge) gdi::Pictures().Shown(image->charge.id());
   *size = image->size;
   return image->bitmap;
+}
+
+html::ImageFit HtmlView::BoundedFit(const html::ImageFit& fit) const {
+  if (fit.width >= 0 || fit.height >= 0) return fit;
+  RECT client{};
+  GetClientRect(hwnd_, &client);
+  // A view with no room yet (hidden, or not placed) shows such a picture at a pixel: it is
+  // asked for again at its size once the view has one.
+  const int width = ContentWidth(), height = std::max<int>(client.bottom - client.top, 1);
+  html::ImageFit bounded = fit;
+  bounded.max_width = fit.max_width >= 0 ? std::min(fit.max_width, width) : width;
+  bounded.max_height = fit.max_height >= 0 ? std::min(fit.max_height, height) : height;
+  return bounded;
+}
+
+bool HtmlView::ImageRefused(const std::string& src) {
+  return !refused_.empty() && refused_.count(html::ResolveUrl(BaseUrl(), src)) != 0;
+}
+
+void HtmlView::LetGoForBudget(const std::string& url) {
+  const auto it = images_.find(url);
+  if (it == images_.end() || it->second.loading || !it->second.bitmap) return;
+  it->second.charge.Forget();  // the budget knows it no more
+  sizes_let_go_[url] = it->second.natural;
+  DeleteObject(it->second.bitmap);
+  image_bytes_ -= BytesOf(it->second);
+  recent_images_.erase(it->second.recent);
+  images_.erase(it);
 }
 
 const HtmlView::Image* HtmlView::LookUpImage(const std::string& src, const html::ImageFit& fit) {
@@ -492,7 +543,7 @@ const HtmlView::Image* HtmlView::LookUpImage(const std::string& src, const html:
     }
   }
   if (it == images_.end()) {
-    if (dropped_for_room_.count(url)) return nullptr;
+    if (refused_.count(url)) return nullptr;
     // A picture let go is asked for again only to be drawn (its size is known for laying it
     // out), and a paint asks again for no more than a view keeps on screen.
     if (sizes_let_go_.count(url) && (!painting_ || drawn_in_paint_ >= kMaxShownImages))
@@ -523,7 +574,7 @@ const HtmlView::Image* HtmlView::LookUpImage(const std::string& src, const html:
     image.loading = true;
     image.fits_asked = fits_[url].size();
     image_fetches_[id] = url;
-    it = images_.emplace(url, image).first;
+    it = images_.emplace(url, std::move(image)).first;
   } else if (!it->second.loading) {
     recent_images_.splice(recent_images_.begin(), recent_images_, it->second.recent);
   }
@@ -536,17 +587,22 @@ const HtmlView::Image* HtmlView::LookUpImage(const std::string& src, const html:
 }
 
 bool HtmlView::ImageSize(const std::string& src, const html::ImageFit& fit, SIZE* size) {
-  if (!sizes_let_go_.empty()) {
-    const auto known = sizes_let_go_.find(html::ResolveUrl(BaseUrl(), src));
-    if (known != sizes_let_go_.end()) {
-      *size = known->second;
-      return true;
-    }
+  // A picture of no size is laid out as the view shows it: within its client area.
+  const html::ImageFit bounded = BoundedFit(fit);
+  const auto laid_out = [&](SIZE natural) {
+    *size = fit.width < 0 && fit.height < 0 ? bounded.Shown(natural) : natural;
+    return true;
+  };
+  if (!sizes_let_go_.empty() || !refused_.empty()) {
+    const std::string url = html::ResolveUrl(BaseUrl(), src);
+    if (const auto known = sizes_let_go_.find(url); known != sizes_let_go_.end())
+      return laid_out(known->second);
+    if (const auto known = refused_.find(url); known != refused_.end())
+      return laid_out(known->second);
   }
-  const Image* image = LookUpImage(src, fit);
+  const Image* image = LookUpImage(src, bounded);
   if (!image || !image->bitmap) return false;
-  *size = image->natural;
-  return true;
+  return laid_out(image->natural);
 }
 
 bool HtmlView::PictureTurnFree(uint64_t now) {
@@ -605,19 +661,16 @@ void HtmlView::OnPictureTurn() {
     image.loading = true;
     image.fits_asked = fits_[url].size();
     image_fetches_[id] = url;
-    images_.emplace(url, image);
+    images_.emplace(url, std::move(image));
     image_users_[url] = std::move(users);
   }
   if (!waiting_.empty()) ArmPictureTurn(now);
 }
 
-// Forgets pictures until the addresses and the pixels are within bounds. For room among the
-// addresses the least recently used go (asked for again when drawn, their sizes kept for laying
-// them out meanwhile); the one used last stays, and so do those on screen while there are not
-// too many. For pixels the largest go, and for good while the document stays: pictures that
-// together never fit would otherwise push each other out, each one shown asking for the others
-// again, and be fetched and decoded for ever. One picture alone stays however large, so that
-// what was asked for is shown. A picture still loading is kept: its answer has somewhere to go.
+// Forgets pictures until the addresses are within bounds: the least recently used go (asked
+// for again when drawn, their sizes kept for laying them out meanwhile); the one used last
+// stays, and so do those on screen while there are not too many. Their pixels are the budget's
+// to bound (see OnFetched). A picture still loading is kept: its answer has somewhere to go.
 void HtmlView::TrimImages() {
   auto forget = [this](std::map<std::string, Image>::iterator found) {
     if (found->second.bitmap) DeleteObject(found->second.bitmap);
@@ -635,18 +688,6 @@ void HtmlView::TrimImages() {
     ++next;
     sizes_let_go_[found->first] = found->second.natural;
     forget(found);
-  }
-  while (image_bytes_ > kMaxImageBytes) {
-    auto largest = images_.end();
-    size_t with_pixels = 0;
-    for (auto it = images_.begin(); it != images_.end(); ++it) {
-      if (it->second.loading || BytesOf(it->second) == 0) continue;
-      ++with_pixels;
-      if (largest == images_.end() || BytesOf(it->second) > BytesOf(largest->second)) largest = it;
-    }
-    if (with_pixels < 2) break;
-    dropped_for_room_.insert(largest->first);
-    forget(largest);
   }
 }
 

@@ -68,6 +68,7 @@
 #include "platform/ctl/html/HtmlDocument.h"
 #include "platform/ctl/html/HtmlFetcher.h"
 #include "platform/ctl/html/HtmlLayout.h"
+#include "platform/gdi/picture_budget.h"
 #include "platform/wnd/wnd.h"
 
 namespace platform::ctl {
@@ -183,15 +184,18 @@ class HtmlView : private html::ImageSource {
   // Paints of a marquee's box copied from its content drawn once, rather than drawn again.
   size_t marquee_paints_copied() const { return marquee_paints_copied_; }
 
-  // Decoded pictures are kept for at most kMaxImages addresses and kMaxImageBytes of pixels;
-  // the least recently used go first. A picture let go keeps its size for laying it out and is
-  // asked for again only to be drawn. A picture still loading stays, and so does one on screen
-  // (drawn by the latest paint, or arrived since) while no more than kMaxShownImages are: a view
-  // showing more pictures than it keeps would otherwise let go and ask again for its own
-  // pictures for ever. A paint asks again for at most kMaxShownImages pictures.
+  // Decoded pictures are kept for at most kMaxImages addresses, and their pixels are charged to
+  // the program's budget of decoded pictures (platform/gdi/picture_budget.h), which lets go of
+  // those shown longest ago, this view's or another's. A picture let go keeps its size for
+  // laying it out and is asked for again only to be drawn. A picture the budget cannot hold is
+  // laid out by its size and drawn as a placeholder while the document stays. A picture still
+  // loading stays, and so does one on screen (drawn by the latest paint, or arrived since)
+  // while no more than kMaxShownImages are: a view showing more pictures than it keeps would
+  // otherwise let go and ask again for its own pictures for ever. A paint asks again for at
+  // most kMaxShownImages pictures. A picture the page gives no size is shown (and decoded) at
+  // no more than the view's client area, in its own proportions.
   static constexpr size_t kMaxImages = 256;
   static constexpr size_t kMaxShownImages = 4096;
-  static constexpr size_t kMaxImageBytes = 64 * 1024 * 1024;
   // Keeps at most `count` addresses instead of kMaxImages (at least one): for a view whose
   // pictures are many small ones that come and go, a chat log's faces.
   void SetMaxImages(size_t count) { max_images_ = count > 0 ? count : 1; }
@@ -259,6 +263,11 @@ class HtmlView : private html::ImageSource {
 
   HBITMAP FindImage(const std::string& src, const html::ImageFit& fit, SIZE* size) override;
   bool ImageSize(const std::string& src, const html::ImageFit& fit, SIZE* size) override;
+  bool ImageRefused(const std::string& src) override;
+  // The fit a picture is shown with: one the page gives no size is bounded by the client area.
+  html::ImageFit BoundedFit(const html::ImageFit& fit) const;
+  // The budget of decoded pictures let the picture of `url` go.
+  void LetGoForBudget(const std::string& url);
   struct Image;
   // The picture of `src` as kept (asked for when it is not), or null.
   const Image* LookUpImage(const std::string& src, const html::ImageFit& fit);
@@ -360,6 +369,7 @@ class HtmlView : private html::ImageSource {
     uint64_t drawn = 0;                       // the paint that last drew it
     uint64_t arrived = 0;                     // the latest paint when it arrived
     std::list<std::string>::iterator recent;  // once it arrived
+    platform::gdi::PictureCharge charge;      // its pixels in the budget, once it arrived
   };
   // Drawn by the latest paint, or arrived after it (it is drawn by the next if it is on screen).
   // Pictures are let go only between paints.
@@ -389,7 +399,7 @@ class HtmlView : private html::ImageSource {
   size_t image_bytes_ = 0;
   std::map<uint64_t, std::string> image_fetches_;             // fetch id -> resolved address
   std::map<std::string, std::set<std::string>> image_users_;  // resolved -> src as written
-  std::set<std::string> dropped_for_room_;    // forgotten for their pixels (see TrimImages)
+  std::map<std::string, SIZE> refused_;       // the budget could not hold them: placeholders
   std::map<std::string, SIZE> sizes_let_go_;  // forgotten for room among the addresses
   // How the document shows each address (its elements' sizes and bounds), in the order first
   // met: a picture is decoded at the largest size they show it at, not at its file's size. At

@@ -256,7 +256,7 @@ TEST_F(HtmlGrowthTest, FontsAndPicturesStayWithinTheirBounds) {
   ASSERT_TRUE(settle());
   EXPECT_LE(view->layout().font_count(), html::HtmlLayout::kMaxFonts);
   EXPECT_LE(view->image_count(), HtmlView::kMaxImages);
-  EXPECT_LE(view->image_bytes(), HtmlView::kMaxImageBytes);
+  EXPECT_LE(view->image_bytes(), platform::gdi::kPictureBudgetBytes);
   // Pictures and fonts that were let go come back when they are shown again.
   view->ScrollTo(0);
   ASSERT_TRUE(settle());

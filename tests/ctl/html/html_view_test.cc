@@ -21,6 +21,7 @@
 #include "platform/base/path.h"
 #include "platform/ctl/html/HtmlView.h"
 #include "platform/gdi/image.h"
+#include "platform/gdi/picture_file_cache.h"
 #include "platform/gdi/surface.h"
 #include "platform/gdi/text_counts.h"
 #include "platform/wnd/input.h"
@@ -28,8 +29,11 @@
 #include "platform/wnd/test_harness.h"
 #include "tests/counting_site.h"
 #include "tests/decoder_watch.h"
+#include "tests/large_faces.h"
 #include "tests/picture_bombs.h"
+#include "tests/picture_budgets.h"
 #include "tests/picture_encoders.h"
+#include "tests/resident_memory.h"
 #include "tests/test_output.h"
 #include "tests/test_patience.h"
 
@@ -798,7 +802,7 @@ TEST_F(HtmlViewTest, HostilePicturesOnPagesNeverHoldTheWindowThread) {
   EXPECT_EQ((plinovo_test::DecoderActivityOnThisThread() - window_before).started, 0);
   // Those within the limits were decoded on the worker; as they cannot all be kept, the view
   // settled (nothing on its way, see the wait above) with its pixels within its bounds.
-  EXPECT_LE(view_->image_bytes(), HtmlView::kMaxImageBytes);
+  EXPECT_LE(view_->image_bytes(), platform::gdi::kPictureBudgetBytes);
 
   server.stop();
   listener.join();
@@ -885,16 +889,118 @@ TEST_F(HtmlViewTest, PicturesAreKeptAtTheSizeThePageShowsThem) {
     EXPECT_EQ(box.cx, c.shown.cx);
     EXPECT_EQ(box.cy, c.shown.cy);
   }
-  // The last picture, shown whole on a line of its own as well.
+  // The last picture, on a line of its own with no size as well: it is shown whole within the
+  // view, in its proportions, and asked for again at that size.
   view_->Write(CString(Utf8ToUtf16("<dt><img src=\"" + cases[3].src + "\"></dt>")));
   const size_t small = view_->image_bytes() - 80 * 20 * 4;
-  WaitForFetches([&] { return view_->image_bytes() >= small + 2048u * 512u * 4u; });
-  EXPECT_EQ(view_->image_bytes(), small + 2048u * 512u * 4u);
+  WaitForFetches([&] { return view_->image_bytes() > small + 80 * 20 * 4; });
   EXPECT_EQ(box_of(0).cx, 80);
-  EXPECT_EQ(box_of(1).cx, 2048);
-  EXPECT_EQ(box_of(1).cy, 512);
+  const SIZE whole = box_of(1);
+  EXPECT_GT(whole.cx, 200);
+  EXPECT_LE(whole.cx, kWidth);
+  EXPECT_EQ(whole.cy, whole.cx * 512 / 2048);
+  EXPECT_EQ(view_->image_bytes(), small + static_cast<size_t>(whole.cx * whole.cy * 4));
   server.stop();
   listener.join();
+}
+
+// A page of pictures of 4096 x 4096 in every format, none given a size: each is shown, and
+// decoded, within the view in its own proportions, and the page costs the process no more than
+// a chat's bound.
+TEST_F(HtmlViewTest, APageOfLargePicturesWithNoSizeShowsThemWithinTheView) {
+  const plinovo_test::ScopedPictureBudgets budgets(plinovo_test::kUnreachedBudgetNs,
+                                                   plinovo_test::kUnreachedBudgetNs);
+  TempFolder folder;
+  const auto smooth = [](uint32_t x, uint32_t y, int c) {
+    return (x / 32 + y / 32 * 3 + static_cast<uint32_t>(c) * 50) & 0xFF;
+  };
+  const std::vector<std::pair<std::string, std::string>> faces = {
+      {"png", plinovo_test::Png(4096, 4096, 2, 8, false, smooth)},
+      {"png interlaced", plinovo_test::Png(4096, 4096, 6, 8, true, smooth)},
+      {"gif of 20 frames", plinovo_test::BandedGif(4096, 20)},
+      {"jpeg", plinovo_test::EncodedJpeg(4096, 4096, plinovo_test::JpegCoding::kBaseline)},
+      {"bmp", plinovo_test::LongRunsBmp(4096)},
+  };
+  std::string page = "<body style=\"margin:0\">";
+  for (size_t i = 0; i < faces.size(); ++i)
+    page += "<img src=\"file://" + folder.Write("p" + std::to_string(i), faces[i].second) + "\">";
+  const std::string path = folder.Write("page.htm", page + "</body>");
+  plinovo_test::ResetPeakResident();
+  const long before = plinovo_test::ResidentKb();
+  ASSERT_TRUE(view_->Navigate(CString(Utf8ToUtf16("file://" + path))));
+  WaitForFetches([&] {
+    view_->layout();
+    return !view_->loading() && view_->pictures_pending() == 0 &&
+           view_->image_count() == faces.size();
+  });
+  PaintedPixels();
+  const long peak = plinovo_test::PeakResidentKb() - before;
+  std::printf(
+      "a page of %zu pictures of 4096 x 4096 with no size: peak +%ld KB, %zu kept (%zu KB)\n",
+      faces.size(), peak, view_->image_count(), view_->image_bytes() >> 10);
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer holds the blocks freed by the decodes a while before it reuses them.
+  constexpr long kSanitizerHeldKb = 8 * 1024;
+#else
+  constexpr long kSanitizerHeldKb = 0;
+#endif
+  EXPECT_LE(peak, 30 * 1024 + kSanitizerHeldKb);
+  EXPECT_EQ(view_->image_count(), faces.size());
+  const html::HtmlLayout& layout = view_->layout();
+  size_t boxes = 0;
+  for (size_t b = 0; b < layout.block_count(); ++b)
+    for (const auto& f : layout.block_fragments(b)) {
+      if (f.kind != html::Fragment::Kind::kImage) continue;
+      ++boxes;
+      EXPECT_GT(f.rect.right - f.rect.left, 0);
+      EXPECT_LE(f.rect.right - f.rect.left, kWidth);
+      EXPECT_LE(f.rect.bottom - f.rect.top, kHeight);
+    }
+  EXPECT_EQ(boxes, faces.size());
+  EXPECT_LE(view_->image_bytes(), faces.size() * kWidth * kHeight * 4);
+}
+
+// The views of the program share one budget of decoded pictures with the picture cache: the
+// cache's copies go first, then the pictures shown longest ago, whichever view shows them; a
+// picture let go is asked for again when its view paints it, and drawn again.
+TEST_F(HtmlViewTest, ViewsShareOneBudgetTheLeastRecentlyShownGoFirstAndComeBackWhenShown) {
+  TempFolder folder;
+  for (const char* name : {"a.png", "b.png", "c.png"}) RedPng(folder, name, 100, 100);
+  constexpr size_t kPicture = 100 * 100 * 4;
+  platform::gdi::PictureFiles().Clear();
+  platform::gdi::PictureBudget& budget = platform::gdi::Pictures();
+  // Room for two of the pictures beside what other windows hold, not for three.
+  const size_t old_limit = budget.SetLimit(budget.charged() + 2 * kPicture + kPicture / 2);
+  HWND other_hwnd = CreateWindowExW(0, kHtmlViewClass, u"", WS_POPUP | WS_VISIBLE, 0, kHeight,
+                                    kWidth, kHeight, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(other_hwnd);
+  HtmlView* other = HtmlView::FromHandle(other_hwnd);
+  const auto show = [&](HtmlView* view, HWND hwnd, const char* name) {
+    view->Write(CString(Utf8ToUtf16("<img src=\"file://" + folder.path() + "/" + name + "\">")));
+    platform::wnd::PaintTree(hwnd);
+    WaitForFetches([&] { return view->pictures_pending() == 0; });
+    platform::wnd::PaintTree(hwnd);
+    // Shown a while ago by the time the next one comes.
+    harness_.Advance(platform::gdi::PictureBudget::kPinnedMs);
+  };
+  show(view_, hwnd_, "a.png");
+  show(other, other_hwnd, "b.png");
+  EXPECT_EQ(view_->image_bytes(), kPicture);
+  EXPECT_EQ(other->image_bytes(), kPicture);
+  show(other, other_hwnd, "c.png");
+  EXPECT_EQ(view_->image_bytes(), 0u) << "the picture shown longest ago goes, in the other view";
+  EXPECT_EQ(other->image_bytes(), 2 * kPicture);
+  // The first view painted again: its picture is read again and drawn, and b, now the one shown
+  // longest ago, goes.
+  InvalidateRect(hwnd_, nullptr, FALSE);
+  platform::wnd::PaintTree(hwnd_);
+  WaitForFetches([&] { return view_->pictures_pending() == 0 && view_->image_bytes() > 0; });
+  EXPECT_EQ(view_->image_bytes(), kPicture);
+  EXPECT_TRUE(Reddish(Pixel(50, 50))) << "the picture let go is drawn again";
+  EXPECT_EQ(other->image_bytes(), kPicture);
+  EXPECT_LE(budget.charged(), budget.limit());
+  budget.SetLimit(old_limit);
+  DestroyWindow(other_hwnd);
 }
 
 // A link on a page from the web does not lead to a local file; the same link on a local page
@@ -1352,8 +1458,7 @@ TEST_F(HtmlViewTest, ASmallPictureDoesNotWaitForTheCostlyPicturesBeforeIt) {
   // budget, which is the large pictures' share, so once one (or one more, started as the share
   // ran out) was decoded the others are refused undecoded; one after another all thirty would
   // have been decoded.
-  const plinovo_test::DecoderActivity decoded =
-      plinovo_test::DecoderActivityEverywhere() - before;
+  const plinovo_test::DecoderActivity decoded = plinovo_test::DecoderActivityEverywhere() - before;
   EXPECT_LE(decoded.started, 3) << "decoders started for the costly pictures and the small one";
   server.stop();
   listener.join();
