@@ -388,6 +388,11 @@ struct BmpField {
     while (f.shift + f.bits < 32 && (mask >> (f.shift + f.bits) & 1)) ++f.bits;
     return f;
   }
+  // One run of set bits (a mask with a gap in it is no field), within `depth` bits.
+  bool ReadableIn(int depth) const {
+    return mask != 0 && (mask >> shift) == (bits == 32 ? ~0u : (1u << bits) - 1) &&
+           shift + bits <= depth;
+  }
   // The field's value widened (or narrowed) to 8 bits, its high bits repeated below it.
   uint32_t Of8(uint32_t pixel) const {
     if (bits == 0) return 0;
@@ -450,6 +455,17 @@ bool ReadBmpLayout(const unsigned char* p, size_t n, BmpLayout* b) {
     b->green = BmpField::Of(Le32(p + 58));
     b->blue = BmpField::Of(Le32(p + 62));
     if (header > 40) b->alpha = BmpField::Of(Le32(p + 66));
+    // Each colour has bits of its own within the pixel; alpha may be absent. Any other masks
+    // say nothing this reader can draw.
+    if (!b->red.ReadableIn(b->bits) || !b->green.ReadableIn(b->bits) ||
+        !b->blue.ReadableIn(b->bits) || (b->alpha.mask != 0 && !b->alpha.ReadableIn(b->bits)))
+      return false;
+    const uint32_t masks[] = {b->red.mask, b->green.mask, b->blue.mask, b->alpha.mask};
+    uint32_t seen = 0;
+    for (const uint32_t mask : masks) {
+      if (seen & mask) return false;
+      seen |= mask;
+    }
   } else if (b->bits == 16) {  // five bits a colour
     b->red = BmpField::Of(0x7C00);
     b->green = BmpField::Of(0x03E0);
@@ -504,7 +520,7 @@ bool DecodeBmp(const DecodePlan& plan, const PictureBounds& bounds,
       const unsigned char* in = p + at;
       for (int x = 0; x < b.width; ++x) {
         uint32_t& to = row[static_cast<size_t>(x)];
-        if (b.red.mask != 0) {
+        if (b.bits == 16 || b.compression == 3) {
           const uint32_t v = b.bits == 16 ? Le16(in + 2 * x) : Le32(in + 4 * x);
           to = Premultiplied(b.alpha.mask != 0 ? b.alpha.Of8(v) : 255, b.red.Of8(v), b.green.Of8(v),
                              b.blue.Of8(v));
@@ -525,9 +541,11 @@ bool DecodeBmp(const DecodePlan& plan, const PictureBounds& bounds,
           case 4:
             to = b.palette[(in[x / 2] >> (x % 2 == 0 ? 4 : 0)) & 0xF];
             break;
-          default:
+          case 1:
             to = b.palette[(in[x / 8] >> (7 - x % 8)) & 1];
             break;
+          default:  // no other depth passes the layout; one that did is refused, not guessed
+            return false;
         }
       }
       shrinker.AddRow(place(stored), row.data(), b.width);
