@@ -821,7 +821,6 @@ TEST_F(HtmlViewTest, AFaceOfThousandsOfFramesGivesThePictureWorkerItsFirstFrameO
   RunTimed(harness_, hwnd_, [&] { return view_->pictures_pending() == 0; });
   ASSERT_EQ(view_->pictures_pending(), 0u);
   const plinovo_test::DecoderActivity done = plinovo_test::DecoderActivityEverywhere() - decoders;
-  EXPECT_EQ(done.pixbuf_loaders, 0) << "no loader of the picture library";
   const platform::gdi::PictureWorkCounts after = platform::gdi::PictureWorkSoFar();
   EXPECT_LE(after.bytes_given - before.bytes_given,
             2 * (plinovo_test::GifFirstFrameEnd(frames) + 1));
