@@ -13,6 +13,7 @@
 #include "platform/gdi/cancellable_decode.h"
 #include "platform/gdi/image.h"
 #include "platform/gdi/uncached_picture_readers.h"
+#include "tests/found_hostile_pictures.h"
 #include "tests/large_faces.h"
 #include "tests/picture_bombs.h"
 #include "tests/picture_budgets.h"
@@ -213,6 +214,20 @@ TEST(HostilePictures, EveryHostileGifIsRefusedOrDrawnAtEverySize) {
   const plinovo_test::ScopedPictureBudgets budgets(plinovo_test::kUnreachedBudgetNs,
                                                    plinovo_test::kUnreachedBudgetNs);
   for (const Hostile& h : HostileGifs()) ExpectRefusedOrDrawn(h);
+}
+
+// What a fuzzer found ending the program or holding it for seconds: each is read alike at
+// every size and as an animation, within the budget.
+TEST(HostilePictures, EveryPictureAFuzzerFoundIsReadAlikeWithoutACrash) {
+  for (const std::string& bytes : plinovo_test::FoundHostilePictures()) {
+    Hostile h{"found", bytes, Expect::kEither};
+    DecodedPicture own;
+    if (DecodePicture(bytes.data(), bytes.size(), &own)) {
+      h.width = own.width;
+      h.height = own.height;
+    }
+    ExpectRefusedOrDrawn(h);
+  }
 }
 
 }  // namespace
