@@ -38,7 +38,7 @@ DecodedPicture Stretched(const DecodedPicture& in, int width, int height) {
 }
 
 // A picture with no shown size is shown at its own: it is read a row at a time straight into
-// the picture given, where its form allows, so the picture library's copy never exists beside it.
+// the picture given, where its form allows, so no copy of the library's exists beside it.
 void ReadAtOwnSize(PictureBounds* bounds) {
   bounds->scale_width = kMaxPictureSide;
   bounds->scale_height = kMaxPictureSide;

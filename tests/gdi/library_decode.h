@@ -1,5 +1,6 @@
-// The picture libraries' own whole decode of a picture at its own size (gdk-pixbuf, or the JPEG
-// library for a JPEG): what the program's readers are compared with.
+// The whole decode of a picture at its own size (a JPEG by the JPEG library whole, the other
+// formats by their one reader with nothing shrunk): what the readers at a shown size are
+// compared with.
 #pragma once
 
 #include <string>
