@@ -27,7 +27,6 @@ thread_local DecoderActivity t_here;
 std::atomic<int64_t> g_started{0};
 std::atomic<uint64_t> g_bytes_fed{0};
 std::atomic<uint64_t> g_jpeg_scans{0};
-std::atomic<int64_t> g_pixbuf_loaders{0};
 
 struct Hold {
   std::mutex mutex;
@@ -93,7 +92,7 @@ void OwnReaderGiven(uint64_t frames, uint64_t bytes) {
 DecoderActivity DecoderActivityOnThisThread() { return t_here; }
 
 DecoderActivity DecoderActivityEverywhere() {
-  return {g_started.load(), g_bytes_fed.load(), g_jpeg_scans.load(), g_pixbuf_loaders.load()};
+  return {g_started.load(), g_bytes_fed.load(), g_jpeg_scans.load()};
 }
 
 void HoldDecoders(int max_ms) {
@@ -127,30 +126,6 @@ bool DecoderHoldOutlived() {
 }
 
 }  // namespace plinovo_test
-
-// The picture library's loader calls, counted and passed on. The types are the library's,
-// spelled without its headers (pointers and a size, as the library's ABI has them).
-extern "C" void* gdk_pixbuf_loader_new_with_type(const char* image_type, void** error) {
-  using Fn = void* (*)(const char*, void**);
-  static const Fn next = plinovo_test::Next<Fn>("gdk_pixbuf_loader_new_with_type");
-  if (plinovo_test::WarmingUp()) return next(image_type, error);
-  plinovo_test::WaitWhileHeld();
-  ++plinovo_test::t_here.started;
-  ++plinovo_test::g_started;
-  ++plinovo_test::t_here.pixbuf_loaders;
-  ++plinovo_test::g_pixbuf_loaders;
-  return next(image_type, error);
-}
-
-extern "C" int gdk_pixbuf_loader_write(void* loader, const unsigned char* bytes, size_t count,
-                                       void** error) {
-  using Fn = int (*)(void*, const unsigned char*, size_t, void**);
-  static const Fn next = plinovo_test::Next<Fn>("gdk_pixbuf_loader_write");
-  if (plinovo_test::WarmingUp()) return next(loader, bytes, count, error);
-  plinovo_test::t_here.bytes_fed += count;
-  plinovo_test::g_bytes_fed += count;
-  return next(loader, bytes, count, error);
-}
 
 // The JPEG library's: a decompressor made, the bytes of a picture in memory handed to it, and
 // its own count of the scans it started, read before it goes.

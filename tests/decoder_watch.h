@@ -3,9 +3,9 @@
 // asserts on these instead of on what a refusal cost in time: "refused from its header" means no
 // decoder started and no byte fed, whatever the machine's load.
 //
-// Every test program links the counting (decoder_watch.cc): it stands in front of the
-// picture library's loader calls and the JPEG library's and passes each on unchanged, and
-// counts the program's own readers (PNG, GIF, BMP, JPEG shrunk as read) as decoders too.
+// Every test program links the counting (decoder_watch.cc): it stands in front of the JPEG
+// library's calls and passes each on unchanged, and counts the program's own readers (PNG, GIF,
+// BMP, JPEG shrunk as read) as decoders too.
 #pragma once
 
 #include <cstdint>
@@ -13,12 +13,10 @@
 namespace plinovo_test {
 
 struct DecoderActivity {
-  int64_t started = 0;     // decoders made for a picture format (loaders, JPEG decompressors)
+  int64_t started = 0;     // decoders made for a picture format (readers, JPEG decompressors)
   uint64_t bytes_fed = 0;  // picture bytes handed to them
   // Scans the JPEG library started, by its own count (read as each decompressor is destroyed).
   uint64_t jpeg_scans = 0;
-  // Of `started`, the picture library's loaders: each holds a whole picture of its own.
-  int64_t pixbuf_loaders = 0;
 };
 
 // What the calling thread asked of the decoders since the program started.
@@ -38,8 +36,7 @@ int DecodersWaiting();
 bool DecoderHoldOutlived();
 
 inline DecoderActivity operator-(const DecoderActivity& a, const DecoderActivity& b) {
-  return {a.started - b.started, a.bytes_fed - b.bytes_fed, a.jpeg_scans - b.jpeg_scans,
-          a.pixbuf_loaders - b.pixbuf_loaders};
+  return {a.started - b.started, a.bytes_fed - b.bytes_fed, a.jpeg_scans - b.jpeg_scans};
 }
 
 }  // namespace plinovo_test

@@ -1,8 +1,6 @@
 # platform_ctl_html: the HTML view. The document (libxml2's HTML parser, kept the way
 # document.write keeps it), styles, layout and painting through the gdi layer, page and image
 # fetching with libcurl on a worker thread, the view window class and the CHtmlView wrapper.
-pkg_check_modules(HTMLVIEW_PIXBUF REQUIRED IMPORTED_TARGET gdk-pixbuf-2.0)
-
 add_library(platform_ctl_html STATIC
   html/html_scan.cc
   html/html_style.cc
@@ -19,5 +17,5 @@ add_library(platform_ctl_html STATIC
 )
 target_link_libraries(platform_ctl_html
   PUBLIC platform_ctl_basic platform_wnd platform_gdi platform_base
-  PRIVATE PkgConfig::LIBXML2 PkgConfig::HTMLVIEW_PIXBUF Threads::Threads
+  PRIVATE PkgConfig::LIBXML2 Threads::Threads
 )

@@ -1,9 +1,8 @@
-// The one-time set-up of a picture format's decoder in a process: for the picture library's
-// formats its list of modules read and the format's module loaded, and for each format a
-// picture of a few pixels walked and decoded as the readers do it. Done for a format before the
-// first walk of a picture of it (a BMP: before the picture library is first given one), and for
-// that format only: a process that reads plain BMPs alone (the skins of its first window) loads
-// no decoder, and one that shows a PNG does not load the GIF and JPEG ones for it. The sample's
+// The one-time set-up of a picture format's decoder in a process: for each format a picture of
+// a few pixels walked and decoded as the readers do it. Done for a format before the first walk
+// of a picture of it, and for that format only: a process that reads plain BMPs alone (the skins
+// of its first window) sets up no decoder, and one that shows a PNG does not set up the GIF and
+// JPEG ones for it. The sample's
 // work is not counted as a picture's (PictureWorkSoFar).
 //
 // What the set-up costs (a few milliseconds, more on a busy machine with its caches cold) tells

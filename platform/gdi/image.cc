@@ -1,8 +1,7 @@
-// Image files through gdk-pixbuf (plain 24-bit BMPs read directly); PNG output through cairo.
+// Image files through the readers of each format (picture_feed.h); PNG output through cairo.
 #include "platform/gdi/image.h"
 
 #include <cairo.h>
-#include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <algorithm>
 #include <atomic>
@@ -10,13 +9,14 @@
 
 #include "platform/base/file.h"
 #include "platform/base/path.h"
-#include "platform/gdi/bmp_file.h"
+#include "platform/gdi/bmp_reader.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/decode_clock.h"
+#include "platform/gdi/decode_pieces.h"
+#include "platform/gdi/gif_reader.h"
 #include "platform/gdi/picture_budget.h"
 #include "platform/gdi/picture_feed.h"
 #include "platform/gdi/picture_header.h"
-#include "platform/gdi/pixbuf_pixels.h"
 #include "platform/gdi/uncached_picture_readers.h"
 
 namespace platform::gdi {
@@ -39,7 +39,7 @@ DecodedPicture Stretched(const DecodedPicture& in, int width, int height) {
 }
 
 // A picture with no shown size is shown at its own: it is read a row at a time straight into
-// the picture given, where its form allows, so the picture library's copy never exists beside it.
+// the picture given, where its form allows, so no copy of the library's exists beside it.
 void ReadAtOwnSize(PictureBounds* bounds) {
   bounds->scale_width = kMaxPictureSide;
   bounds->scale_height = kMaxPictureSide;
@@ -268,8 +268,6 @@ HBITMAP LoadImageBytes(const void* bytes, size_t length, int max_side) {
   return BitmapFromPicture(std::move(picture));
 }
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 ReaderResult ReadAnimationUncached(const std::string& native_path, size_t max_frames, int max_side,
                                    size_t max_bytes, const ReaderPlace& place) {
   ReaderResult result;
@@ -308,51 +306,30 @@ ReaderResult ReadAnimationUncached(const std::string& native_path, size_t max_fr
     result.outcome = Outcome::kHandOver;
     return result;
   }
-  // Every frame is composed on the whole screen, by the library and in our copy of it.
+  // Frames are composed on the screen as they are read, and each is kept whole: the screen
+  // and every frame come out of the budget of decoded pictures first.
   const size_t screen = static_cast<size_t>(plan.header.width) *
                         static_cast<size_t>(plan.header.height) * sizeof(uint32_t);
-  if (!Pictures().DecodeFits(2 * screen * std::max<size_t>(plan.delays.size(), 1), "an animation"))
+  if (!Pictures().DecodeFits(screen * (std::max<size_t>(plan.delays.size(), 1) + 1),
+                             "an animation"))
     return result;
-  size_t frames_whole = 0;
-  GdkPixbufLoader* loader = FeedLoader(plan, bounds, place.stop, &clock, &frames_whole);
-  GdkPixbufAnimation* anim = loader ? gdk_pixbuf_loader_get_animation(loader) : nullptr;
-  if (anim) g_object_ref(anim);
-  if (loader) g_object_unref(loader);
-  std::string().swap(bytes);
-  if (!anim) {
-    result.outcome = Undecoded(place, clock);
-    return result;
-  }
+  // The budget is read between frames and within them (the first one is always taken when it
+  // is whole).
+  Pieces pieces(bounds, place.stop, &clock);
+  GifReader reader(plan.feed, plan.feed_length, bounds, &pieces, /*compose=*/true);
   const std::vector<int>& delays = plan.delays;  // hundredths of a second, from the file itself
-  if (gdk_pixbuf_animation_is_static_image(anim) || delays.empty()) {
-    GdkPixbuf* pb = gdk_pixbuf_animation_get_static_image(anim);
+  for (size_t i = 0; i < delays.size(); ++i) {
     DecodedPicture picture;
-    const bool ok = pb != nullptr && PixelsFromPixbuf(pb, &picture);
-    g_object_unref(anim);
-    if (!ok) return result;
-    result.frames.push_back(KeptFrameOf(std::move(picture), 0));
-    result.outcome = Outcome::kDecoded;
+    if (!reader.NextFrame(&picture)) break;
+    result.frames.push_back(
+        KeptFrameOf(std::move(picture), delays.size() > 1 ? delays[i] * 10 : 0));
+  }
+  std::string().swap(bytes);
+  if (Stopped(place)) {
+    result.frames.clear();
+    result.outcome = Outcome::kStopped;
     return result;
   }
-  // Walk the iterator on a virtual clock: each step advances by the frame's own delay. The
-  // decoder was given only as many frames as the bounds allow, and decoded those whole by the
-  // time the budget ended it; each frame is composed when it is asked for, so the budget is
-  // read between them too (the first one is always taken).
-  GTimeVal now{0, 0};
-  GdkPixbufAnimationIter* iter = gdk_pixbuf_animation_get_iter(anim, &now);
-  for (size_t i = 0; i < frames_whole && i < bounds.max_frames; ++i) {
-    if (i > 0 && clock.Spent()) break;
-    GdkPixbuf* pb = gdk_pixbuf_animation_iter_get_pixbuf(iter);
-    DecodedPicture picture;
-    if (pb == nullptr || !PixelsFromPixbuf(pb, &picture)) break;
-    result.frames.push_back(KeptFrameOf(std::move(picture), delays[i] * 10));
-    int step = gdk_pixbuf_animation_iter_get_delay_time(iter);
-    if (step < 0) break;
-    g_time_val_add(&now, static_cast<glong>(step) * 1000);
-    gdk_pixbuf_animation_iter_advance(iter, &now);
-  }
-  g_object_unref(iter);
-  g_object_unref(anim);
   if (clock.stopped()) {
     // Ended by the budget: the window thread shows the frames whole by then; the worker's
     // budget refuses the picture.
@@ -363,7 +340,6 @@ ReaderResult ReadAnimationUncached(const std::string& native_path, size_t max_fr
   result.outcome = result.frames.empty() ? Outcome::kRefused : Outcome::kDecoded;
   return result;
 }
-#pragma GCC diagnostic pop
 
 void FreeAnimation(std::vector<AnimationFrame>* frames) {
   if (!frames) return;

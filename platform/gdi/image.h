@@ -1,6 +1,6 @@
-// Image files through gdk-pixbuf: BMP, PNG, JPEG and GIF, and nothing else, become 32-bit
-// premultiplied bitmaps (a plain 24-bit BMP is read directly, see bmp_file.h); animations give
-// their frames and delays; bitmaps save as PNG. Paths are native (UTF-8 POSIX) paths; convert
+// Image files through one reader a format (picture_feed.h): BMP, PNG, JPEG and GIF, and nothing
+// else, become 32-bit premultiplied bitmaps (a plain 24-bit BMP is copied, see bmp_reader.h);
+// animations give their frames and delays; bitmaps save as PNG. Paths are native (UTF-8 POSIX) paths; convert
 // Windows-form paths with platform::NativePath first. UI thread only, except DecodePicture,
 // PictureFileFits and PictureWithinLimits.
 //

@@ -1,7 +1,5 @@
 #include "platform/gdi/picture_feed.h"
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
-
 // clang-format off
 #include <cstdio>  // jpeglib.h needs FILE
 #include <jpeglib.h>
@@ -17,7 +15,6 @@
 #include "platform/gdi/decoder_warm_up.h"
 #include "platform/gdi/picture_budget.h"
 #include "platform/gdi/picture_scale.h"
-#include "platform/gdi/pixbuf_pixels.h"
 #include "platform/gdi/shrinking_decoders.h"
 
 namespace platform::gdi {
@@ -33,21 +30,6 @@ std::atomic<OwnReaderObserver> g_own_reader_observer{nullptr};
 // Counts work done for a picture: a decoder's one-time set-up on a sample is none.
 void Count(std::atomic<uint64_t>& counter, uint64_t amount) {
   if (!WarmingUpPictureDecoderOnThisThread()) counter += amount;
-}
-
-// The loader is told the size again as soon as its decoder has read the header (a GIF frame may
-// be larger than the screen its header declares); a size over the bounds makes it stop there
-// (a 0 × 0 request ends the decode before any pixel memory is taken).
-struct SizeGate {
-  PictureBounds bounds;
-  bool refused = false;
-};
-
-void OnSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer user) {
-  auto* gate = static_cast<SizeGate*>(user);
-  if (gate->bounds.Allow(width, height)) return;
-  gate->refused = true;
-  gdk_pixbuf_loader_set_size(loader, 0, 0);
 }
 
 // The JPEG library asks whether to go on at every row of blocks it reads and every row it
@@ -270,87 +252,6 @@ bool PlanDecode(const void* bytes, size_t length, const PictureBounds& bounds, D
   return true;
 }
 
-size_t GifDecoderFeedEnd(const unsigned char* p, size_t n, size_t max_frames, size_t* frames) {
-  *frames = 0;
-  size_t at = 13;
-  if (n < at) return n;
-  if (p[10] & 0x80) at += 3u * (1u << ((p[10] & 7) + 1));
-  auto one_block = [&] {
-    if (at < n) at += 1 + p[at];
-  };
-  auto blocks_to_empty = [&] {
-    while (at < n && p[at] != 0) at += 1 + p[at];
-    ++at;
-  };
-  while (at < n) {
-    const size_t block = at;
-    const unsigned char c = p[at++];
-    if (c == 0x3B) return n;  // the decoder reads nothing after its trailer
-    if (c == 0x21) {
-      if (at >= n) return n;
-      const unsigned char label = p[at++];
-      if (label == 0) return block;
-      // A graphic control or application extension: its first sub-block is read alone, then
-      // the decoder reads sub-blocks up to an empty one (one more run when the first was empty).
-      if (label == 0xF9 || label == 0xFF) one_block();
-      blocks_to_empty();
-    } else if (c == 0x2C) {
-      if (*frames == max_frames) return block;
-      ++*frames;
-      if (at + 9 > n) return n;
-      const unsigned char flags = p[at + 8];
-      at += 9;
-      if (flags & 0x80) at += 3u * (1u << ((flags & 7) + 1));
-      ++at;  // LZW minimum code size
-      blocks_to_empty();
-    }
-    // Any other byte is passed over by the decoder, which reads on.
-  }
-  return n;
-}
-
-GdkPixbufLoader* FeedLoader(const DecodePlan& plan, const PictureBounds& bounds,
-                            const std::function<bool()>* stop, DecodeClock* clock,
-                            size_t* frames_whole) {
-  WarmUpPictureDecoder(plan.header.format);
-  GdkPixbufLoader* loader =
-      gdk_pixbuf_loader_new_with_type(DecoderNameOf(plan.header.format), nullptr);
-  if (loader == nullptr) return nullptr;
-  size_t end = plan.feed_length, frames = 1;
-  if (plan.header.format == PictureFormat::kGif)
-    end = GifDecoderFeedEnd(plan.feed, plan.feed_length, plan.delays.size(), &frames);
-  Count(g_frames_fed, frames);
-  SizeGate gate;
-  gate.bounds = bounds;
-  g_signal_connect(loader, "size-prepared", G_CALLBACK(OnSizePrepared), &gate);
-  bool ok = true, stopped = false, spent = false;
-  size_t at = 0;
-  const bool small_pieces = bounds.window_thread && plan.header.format != PictureFormat::kGif;
-  const size_t largest = small_pieces ? kWindowThreadPiece : kLargestPiece;
-  for (size_t piece = std::min(kFirstPiece, largest); ok && !gate.refused && at < end;) {
-    if (stop != nullptr && (stopped = (*stop)())) break;
-    const size_t n = std::min(piece, end - at);
-    const int64_t before = clock->UsedNs();
-    ok = gdk_pixbuf_loader_write(loader, plan.feed + at, n, nullptr);
-    Count(g_bytes_given, n);
-    at += n;
-    if (at < end && (spent = clock->Spent())) break;
-    if ((clock->UsedNs() - before) * 16 < clock->budget_ns()) piece = std::min(piece * 2, largest);
-  }
-  size_t whole = 0;
-  while (whole < plan.frame_ends.size() && plan.frame_ends[whole] <= at) ++whole;
-  if (frames_whole != nullptr) *frames_whole = spent ? whole : plan.delays.size();
-  // Closing ends the decoder's work; what it has is not wanted when stopped or cut short, nor
-  // when the budget ended it before a frame was whole (or before the end, for a still picture).
-  const bool closed = gdk_pixbuf_loader_close(loader, nullptr);
-  const bool kept_partial = spent && frames_whole != nullptr && whole > 0;
-  ok = ok && !gate.refused && !stopped && end == plan.feed_length &&
-       (kept_partial || (closed && !spent));
-  if (ok) return loader;
-  g_object_unref(loader);
-  return nullptr;
-}
-
 namespace {
 
 // Whether a PNG's header (the first chunk, IHDR, as every PNG starts) says its rows come in
@@ -369,23 +270,20 @@ size_t DecodeBytesFor(const DecodePlan& plan, const PictureBounds& bounds) {
   const bool scaled = bounds.scale_width > 0 && bounds.scale_height > 0;
   const int to_w = scaled ? bounds.scale_width : static_cast<int>(w);
   const int to_h = scaled ? bounds.scale_height : static_cast<int>(h);
-  if (scaled && ShrinksWhileReading(plan, bounds)) {
-    const bool any_order = plan.header.format == PictureFormat::kPng && PngInterlaced(plan);
-    return PictureShrinker::BytesFor(
-        w, h, to_w, to_h,
-        any_order ? PictureShrinker::RowOrder::kAny : PictureShrinker::RowOrder::kOneWay);
+  // Every reader writes a row at a time into the picture shown (its own size when no size is
+  // asked): a PNG, a GIF and a BMP from their rows, a JPEG from the library's rows at the
+  // eighths of its size it decodes at (the library's working memory is held to the budget by
+  // its own cap).
+  long long from_w = w, from_h = h;
+  if (plan.header.format == PictureFormat::kJpeg) {
+    const int eighths = scaled ? JpegScaleEighths(w, h, to_w, to_h) : 8;
+    from_w = (w * eighths + 7) / 8;
+    from_h = (h * eighths + 7) / 8;
   }
-  // A library's decode holds the picture whole, and ours takes a copy: the JPEG library's at
-  // the fraction of its size it decodes at (its working memory is held to the budget by its own
-  // cap), the others' at their own size.
-  const int eighths = plan.header.format == PictureFormat::kJpeg && scaled
-                          ? JpegScaleEighths(w, h, to_w, to_h)
-                          : 8;
-  const size_t own = static_cast<size_t>((w * eighths + 7) / 8) *
-                     static_cast<size_t>((h * eighths + 7) / 8) * sizeof(uint32_t);
-  return 2 * own +
-         (scaled ? PictureShrinker::BytesFor(w, h, to_w, to_h, PictureShrinker::RowOrder::kOneWay)
-                 : 0);
+  const bool any_order = plan.header.format == PictureFormat::kPng && PngInterlaced(plan);
+  return PictureShrinker::BytesFor(
+      from_w, from_h, to_w, to_h,
+      any_order ? PictureShrinker::RowOrder::kAny : PictureShrinker::RowOrder::kOneWay);
 }
 
 bool DecodePlanned(const DecodePlan& plan, const PictureBounds& bounds,
@@ -396,21 +294,16 @@ bool DecodePlanned(const DecodePlan& plan, const PictureBounds& bounds,
   if (!WarmingUpPictureDecoderOnThisThread() &&
       !Pictures().DecodeFits(DecodeBytesFor(plan, bounds), "a picture"))
     return false;
-  // A picture shown at a size is read a row at a time into the picture shown (shrunk as it
-  // comes, or written straight when it is shown at its own size): neither the picture library's
-  // copy nor a whole picture larger than the one shown exists at any moment. A JPEG is read so
-  // by its own library, below.
-  if (bounds.scale_width > 0 && bounds.scale_height > 0 && ShrinksWhileReading(plan, bounds))
-    return DecodeShrinking(plan, bounds, stop, clock, out);
-  bool ok = false;
-  if (plan.header.format == PictureFormat::kJpeg) {
-    Count(g_frames_fed, 1);
-    ok = DecodeJpeg(plan, bounds, stop, clock, out);
-  } else if (GdkPixbufLoader* loader = FeedLoader(plan, bounds, stop, clock)) {
-    GdkPixbuf* pb = gdk_pixbuf_loader_get_pixbuf(loader);
-    ok = pb != nullptr && PixelsFromPixbuf(pb, out);
-    g_object_unref(loader);
+  if (plan.header.format != PictureFormat::kJpeg) {
+    PictureBounds shown = bounds;
+    if (shown.scale_width <= 0 || shown.scale_height <= 0)
+      shown.scale_width = shown.scale_height = kMaxPictureSide;
+    return DecodeShrinking(plan, shown, stop, clock, out);
   }
+  // A JPEG is read by its own library a row at a time into the picture shown (shrunk as it
+  // comes, or written straight when it is shown at the library's size).
+  Count(g_frames_fed, 1);
+  const bool ok = DecodeJpeg(plan, bounds, stop, clock, out);
   if (!ok) *out = DecodedPicture();
   if (ok && bounds.scale_width > 0 && bounds.scale_height > 0)
     ScaleDownPicture(out, bounds.scale_width, bounds.scale_height);
@@ -427,6 +320,8 @@ void CountGiven(uint64_t frames, uint64_t bytes) {
   Count(g_frames_fed, frames);
   Count(g_bytes_given, bytes);
 }
+
+void CountFurtherFrame() { Count(g_frames_fed, 1); }
 
 thread_local uint64_t t_stopped_at_budget = 0;
 

@@ -6,10 +6,9 @@
 // its end without the segments its library does not read, a BMP up to what its header says its
 // pixels can need. The frame, scan and chunk counts of the walk are cheap early refusals; what
 // bounds the work is the decoding thread's CPU clock (decode_clock.h), read between the pieces
-// fed to a loader and from the JPEG library's progress monitor. A guard in the feed itself also
-// counts what the decoder really starts (a GIF's frames as the decoder reads their introducers
-// in the bytes fed, a JPEG's scans as the JPEG library counts them) and stops it at the plan's
-// count. Internal to platform/gdi; any thread.
+// a reader works in and from the JPEG library's progress monitor. What the decoder really starts
+// is counted too (a GIF's frames as its reader starts them, a JPEG's scans as the JPEG library
+// counts them) and stopped at the plan's count. Internal to platform/gdi; any thread.
 #pragma once
 
 #include <cstddef>
@@ -21,9 +20,6 @@
 #include "platform/gdi/decode_clock.h"
 #include "platform/gdi/image.h"
 #include "platform/gdi/picture_header.h"
-
-// The picture library's loader, as its header declares it.
-typedef struct _GdkPixbufLoader GdkPixbufLoader;
 
 namespace platform::gdi {
 
@@ -77,20 +73,9 @@ struct DecodePlan {
 // False when the picture is no format of ours, over the bounds, or its work is.
 bool PlanDecode(const void* bytes, size_t length, const PictureBounds& bounds, DecodePlan* plan);
 
-// Where the GIF decoder, reading `bytes` as it does (it passes over a byte that starts no block
-// and reads on), would start its frame after the first `max_frames`, or meet a block it reads one
-// way or another by how the bytes were split into writes (an extension label of 0): the bytes
-// before that, and the frames it starts in them in *frames. `length` when it meets neither.
-size_t GifDecoderFeedEnd(const unsigned char* bytes, size_t length, size_t max_frames,
-                         size_t* frames);
-
-// The first piece fed to a loader, and the largest. Pieces double while the clock says each one
-// cost less than a sixteenth of the budget. The GIF decoder works through its frame's data again
-// from the frame's start at every write (a write costs about what decoding the frame given so
-// far costs, whatever the piece), so pieces of a fixed size make its cost grow with the square
-// of the file (a 640 KB frame of 1024 x 1024: 15.6 s in pieces of 256 bytes, 0.24 s of 16 KiB,
-// 40 ms of 256 KiB); doubling ones keep it linear. A write of the other loaders costs what its
-// bytes draw, which the first pieces measure before they grow.
+// The first piece a reader is given, and the largest. Pieces double while the clock says each
+// one cost less than a sixteenth of the budget: what a piece costs is what its bytes draw, which
+// the first pieces measure before they grow.
 inline constexpr size_t kFirstPiece = 1024;
 inline constexpr size_t kLargestPiece = 256 * 1024;
 // What a PNG or a BMP is given in one write on the window thread. Its decoder cannot be stopped
@@ -100,24 +85,18 @@ inline constexpr size_t kLargestPiece = 256 * 1024;
 // pixels, a small part of a frame's time; cheap leading data cannot grow the pieces past it.
 inline constexpr size_t kWindowThreadPiece = 128;
 
-// The plan's GIF, PNG or BMP fed to the picture library's loader in pieces (`stop`, when given,
-// asked before each; `clock` read after each); a GIF's feed ends where GifDecoderFeedEnd says,
-// and a decode cut short that way is refused. The loader, or null when refused, stopped or
-// failed; the caller unrefs it. With `frames_whole`, a GIF stopped by the clock is kept when the
-// frames written whole by then (their number in *frames_whole) are at least one.
-GdkPixbufLoader* FeedLoader(const DecodePlan& plan, const PictureBounds& bounds,
-                            const std::function<bool()>* stop, DecodeClock* clock,
-                            size_t* frames_whole = nullptr);
-
-// The bytes a decode of the plan within the bounds holds at its most (its result included).
+// The bytes a decode of the plan within the bounds holds at its most (its result included; a
+// JPEG library's working memory is held apart, by the bounds' cap).
 size_t DecodeBytesFor(const DecodePlan& plan, const PictureBounds& bounds);
 
 // The plan's picture (a GIF's first frame) as pixels: a JPEG through the JPEG library at every
 // size (every scan read before the picture is drawn once; the library's own count of the scans
 // it starts is held to the plan's, its memory to the bounds' cap; damaged or cut coded data
-// drawn as the library draws it, which warns and reads on), the others through FeedLoader; false
-// when stopped or when `clock` says the budget was used (the reader's clock, started when it began
-// reading the picture). Shrunk to the bounds' scale size when they give one.
+// drawn as the library draws it, which warns and reads on), the others through their one reader
+// each (shrinking_decoders.h), at their own size when the bounds give no scale size; false when
+// stopped, when the budget of decoded pictures has no room for it, or when `clock` says the
+// budget was used (the reader's clock, started when it began reading the picture). Shrunk to the
+// bounds' scale size when they give one.
 bool DecodePlanned(const DecodePlan& plan, const PictureBounds& bounds,
                    const std::function<bool()>* stop, DecodeClock* clock, DecodedPicture* out);
 
@@ -130,6 +109,8 @@ void CountGiven(uint64_t frames, uint64_t bytes);
 // is given, as the picture libraries' calls can be watched: tests hold and count every decoder
 // alike this way. One observer; null for none.
 using OwnReaderObserver = void (*)(uint64_t frames, uint64_t bytes);
+// A frame after a reader's first: counted as a frame decoded, not as a reader started.
+void CountFurtherFrame();
 void SetOwnReaderObserver(OwnReaderObserver observer);
 void CountStoppedAtBudget();
 // The decodes stopped at their budget on the calling thread so far.

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/gdi/bmp_reader.h"
+
 namespace platform::gdi {
 namespace {
 
@@ -12,9 +14,6 @@ uint32_t Be32(const unsigned char* p) {
   return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
 }
 uint16_t Be16(const unsigned char* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-uint32_t Le32(const unsigned char* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24);
-}
 uint16_t Le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 // The IHDR chunk comes first, right after the signature.
@@ -87,37 +86,21 @@ void ReadGifSize(const unsigned char* p, size_t n, PictureHeader* header) {
   header->height = Le16(p + 8);
 }
 
-// BITMAPCOREHEADER (12 bytes, 16-bit sides) or one of the BITMAPINFOHEADER family (40 bytes
-// and up, 32-bit sides, a negative height for top-down rows).
+// The size of a BMP of a form its reader reads (bmp_reader.h); a BMP of any other form keeps
+// no size, and is refused before any decoder runs.
 void ReadBmpSize(const unsigned char* p, size_t n, PictureHeader* header) {
-  constexpr size_t kInfo = 14;
-  if (n < kInfo + 12) return;
-  const uint32_t info_size = Le32(p + kInfo);
-  unsigned bits = 0;
-  uint32_t compression = 0;
-  if (info_size == 12) {
-    header->width = Le16(p + kInfo + 4);
-    header->height = Le16(p + kInfo + 6);
-    bits = Le16(p + kInfo + 10);
-  } else if (info_size >= 40 && n >= kInfo + 40) {
-    header->width = static_cast<int32_t>(Le32(p + kInfo + 4));
-    const long long height = static_cast<int32_t>(Le32(p + kInfo + 8));
-    header->height = height < 0 ? -height : height;
-    bits = Le16(p + kInfo + 14);
-    compression = Le32(p + kInfo + 16);
-  } else {
-    return;
-  }
-  constexpr uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3;
-  if (header->width <= 0 || header->height <= 0) return;
-  const auto width = static_cast<unsigned long long>(header->width);
-  const auto height = static_cast<unsigned long long>(header->height);
-  if ((compression == kRgb || compression == kBitFields) && bits > 0) {
-    const unsigned long long row = (width * bits + 31) / 32 * 4;
-    header->uncompressed_end = Le32(p + 10) + row * height;
+  BmpLayout b;
+  if (!ReadBmpLayout(p, n, &b)) return;
+  header->width = b.width;
+  header->height = b.height;
+  const auto width = static_cast<unsigned long long>(b.width);
+  const auto height = static_cast<unsigned long long>(b.height);
+  if (b.compression == 0 || b.compression == 3) {
+    const unsigned long long row = (width * static_cast<unsigned>(b.bits) + 31) / 32 * 4;
+    header->uncompressed_end = b.pixels_at + row * height;
     header->most_end = header->uncompressed_end;
-  } else if (compression == kRle8 || compression == kRle4) {
-    header->most_end = Le32(p + 10) + 4 * width * height + 2 * height + 2;
+  } else {
+    header->most_end = b.pixels_at + 4 * width * height + 2 * height + 2;
   }
 }
 
@@ -180,7 +163,9 @@ void WalkGif(const unsigned char* p, size_t n, size_t max_frames, PictureStructu
       if (image_flags & 0x80) at += 3u * (1u << ((image_flags & 7) + 1));
       if (!need(1)) return;
       ++at;  // LZW minimum code size
-      if (!skip_sub_blocks()) return;
+      // A frame whose data the file cuts short is the last one, drawn as far as its data goes.
+      const bool cut = !skip_sub_blocks();
+      if (cut) at = n;
       ++s->frames;
       s->frame_pixels.push_back(width * height);
       s->frame_right.push_back(right);
@@ -192,6 +177,7 @@ void WalkGif(const unsigned char* p, size_t n, size_t max_frames, PictureStructu
       s->frame_spans.push_back(s->kept.size());
       pending_delay = 0;
       pending_control = ByteSpan();
+      if (cut) break;
     } else {
       return;
     }
@@ -204,20 +190,21 @@ void WalkGif(const unsigned char* p, size_t n, size_t max_frames, PictureStructu
 // never read).
 void WalkJpeg(const unsigned char* p, size_t n, PictureStructure* s) {
   size_t kept_from = 0;
-  s->well_formed = WalkJpegMarkers(p, n, &s->end, [&](unsigned char marker, size_t at,
-                                                       size_t length) {
-    if (marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE) s->progressive = true;
-    if (marker == 0xDA) ++s->scans;
-    const bool read_by_library = marker == 0xE0 || marker == 0xEE;
-    if (marker < 0xDA || marker == 0xDB || marker == 0xDD || read_by_library)
-      s->table_bytes += length;
-    if ((marker >= 0xE0 && marker <= 0xEF && !read_by_library) || marker == 0xFE) {
-      const size_t segment = at - 4;  // the marker's 0xFF, its code and its length
-      if (segment > kept_from) s->kept.push_back({kept_from, segment - kept_from});
-      kept_from = at - 2 + Be16(p + at - 2);
-    }
-    return true;
-  });
+  s->well_formed =
+      WalkJpegMarkers(p, n, &s->end, [&](unsigned char marker, size_t at, size_t length) {
+        if (marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE)
+          s->progressive = true;
+        if (marker == 0xDA) ++s->scans;
+        const bool read_by_library = marker == 0xE0 || marker == 0xEE;
+        if (marker < 0xDA || marker == 0xDB || marker == 0xDD || read_by_library)
+          s->table_bytes += length;
+        if ((marker >= 0xE0 && marker <= 0xEF && !read_by_library) || marker == 0xFE) {
+          const size_t segment = at - 4;  // the marker's 0xFF, its code and its length
+          if (segment > kept_from) s->kept.push_back({kept_from, segment - kept_from});
+          kept_from = at - 2 + Be16(p + at - 2);
+        }
+        return true;
+      });
   if (s->end > kept_from) s->kept.push_back({kept_from, s->end - kept_from});
 }
 
@@ -294,22 +281,6 @@ PictureHeader ReadPictureHeader(const void* bytes, size_t length) {
     ReadBmpSize(p, length, &header);
   }
   return header;
-}
-
-const char* DecoderNameOf(PictureFormat format) {
-  switch (format) {
-    case PictureFormat::kBmp:
-      return "bmp";
-    case PictureFormat::kPng:
-      return "png";
-    case PictureFormat::kJpeg:
-      return "jpeg";
-    case PictureFormat::kGif:
-      return "gif";
-    case PictureFormat::kUnknown:
-      break;
-  }
-  return nullptr;
 }
 
 }  // namespace platform::gdi

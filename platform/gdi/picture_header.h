@@ -64,7 +64,7 @@ struct PictureStructure {
   // JPEG: the bytes of the segments the library parses whole between its readings of the clock
   // (tables, frame headers, restart intervals; the scans' headers and data aside).
   size_t table_bytes = 0;
-  size_t chunks = 0;         // PNG: chunks up to IEND, IHDR and IEND included
+  size_t chunks = 0;  // PNG: chunks up to IEND, IHDR and IEND included
   // The bytes that draw the pixels, in order: a PNG's signature and its chunks but the ancillary
   // ones the decoder draws nothing from (text, colour profiles, gamma: the picture library
   // applies none of them), up to IEND; a GIF's screen and palette, its frames and the graphic
@@ -77,9 +77,5 @@ struct PictureStructure {
 };
 PictureStructure ReadPictureStructure(const void* bytes, size_t length, PictureFormat format,
                                       size_t max_frames = static_cast<size_t>(-1));
-
-// The picture library's name of the format's decoder ("png", "jpeg", "gif", "bmp"); null for
-// kUnknown.
-const char* DecoderNameOf(PictureFormat format);
 
 }  // namespace platform::gdi

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/base/path.h"
-#include "platform/gdi/bmp_file.h"
+#include "platform/gdi/bmp_reader.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/picture_worker.h"
 #include "tests/gdi/gdi_test_util.h"

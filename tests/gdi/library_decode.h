@@ -1,6 +1,6 @@
-// The picture libraries' own whole decode of a picture at its own size (gdk-pixbuf, or the JPEG
-// library for a JPEG), and the JPEG library's own decode at a scale: what the program's readers
-// are compared with.
+// The whole decode of a picture at its own size (a JPEG by the JPEG library whole, the other
+// formats by their one reader with nothing shrunk), and the JPEG library's own decode at a
+// scale: what the readers at a shown size are compared with.
 #pragma once
 
 // clang-format off

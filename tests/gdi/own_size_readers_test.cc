@@ -91,7 +91,6 @@ TEST(OwnSizeReaders, EveryLoaderReadsAPictureWithNoSizeStraightIntoIt) {
       ASSERT_TRUE(loader.load(bytes, path, &read));
       const plinovo_test::DecoderActivity used = plinovo_test::DecoderActivityEverywhere() - before;
       EXPECT_GE(used.started, 1);
-      EXPECT_EQ(used.pixbuf_loaders, 0) << "the picture library's loader was used";
       EXPECT_EQ(read.width, whole.width);
       EXPECT_EQ(read.height, whole.height);
       EXPECT_TRUE(read.pixels == whole.pixels);

@@ -2,7 +2,6 @@
 // the bytes that draw pixels (no text chunks, comments or camera data, nothing after the
 // picture's end, no more run-length data than the pixels can need), and every decode ends at
 // its thread's CPU budget as the code read its own clock. Ordinary pictures decode whole.
-#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +19,7 @@
 #include "platform/gdi/decoder_warm_up.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_object.h"
+#include "platform/gdi/gif_reader.h"
 #include "platform/gdi/image.h"
 #include "platform/gdi/picture_feed.h"
 #include "platform/gdi/picture_file_cache.h"
@@ -281,9 +281,8 @@ TEST_F(PictureWork, WorkTheClockCannotStopIsBoundedBeforeTheDecoder) {
       last = now;
       return false;
     };
-    GdkPixbufLoader* loader = FeedLoader(plan, bounds, &between, &clock);
-    ASSERT_NE(loader, nullptr);
-    g_object_unref(loader);
+    DecodedPicture picture;
+    ASSERT_TRUE(DecodePlanned(plan, bounds, &between, &clock, &picture));
     largest = std::max(largest, PictureWorkSoFar().bytes_given - last);
     if (window_thread) {
       EXPECT_LE(largest, kWindowThreadPiece);
@@ -306,10 +305,11 @@ TEST_F(PictureWork, WorkTheClockCannotStopIsBoundedBeforeTheDecoder) {
   }
 }
 
-// A GIF whose first frame is small and whose later frames are large: fed with a clock already
-// spent (stopped at its first reading, after the first piece), the loader keeps the frame
-// decoded whole by then. One whose first frame is not whole by then gives nothing.
-TEST_F(PictureWork, AFeedStoppedAtItsBudgetKeepsTheFramesDecodedWhole) {
+// A GIF whose first frame is small and whose later frames are large: read with a clock already
+// spent (stopped at its first reading, within the first frame's rows or before the second
+// frame), the reader gives the frame read whole by then. One whose first frame is not whole by
+// then gives nothing.
+TEST_F(PictureWork, AReadStoppedAtItsBudgetKeepsTheFramesDecodedWhole) {
   const std::string large = plinovo_test::LzwGif(256, 256, 4);
   const std::string one_pixel =
       std::string("\x21\xF9\x04\x00\x01\x00\x00\x00\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00\x04",
@@ -335,10 +335,11 @@ TEST_F(PictureWork, AFeedStoppedAtItsBudgetKeepsTheFramesDecodedWhole) {
     ASSERT_TRUE(PlanDecode(c.bytes.data(), c.bytes.size(), bounds, &plan));
     const PictureWorkCounts before = PictureWorkSoFar();
     DecodeClock spent(0);
+    Pieces pieces(bounds, nullptr, &spent);
+    GifReader reader(plan.feed, plan.feed_length, bounds, &pieces, /*compose=*/true);
     size_t frames_whole = 0;
-    GdkPixbufLoader* loader = FeedLoader(plan, bounds, nullptr, &spent, &frames_whole);
-    EXPECT_EQ(loader != nullptr, c.kept);
-    if (loader != nullptr) g_object_unref(loader);
+    for (DecodedPicture frame; reader.NextFrame(&frame);) ++frames_whole;
+    EXPECT_EQ(frames_whole > 0, c.kept);
     EXPECT_EQ(frames_whole, c.frames);
     EXPECT_EQ(PictureWorkSoFar().stopped_at_budget - before.stopped_at_budget, 1u);
     EXPECT_LT(PictureWorkSoFar().bytes_given - before.bytes_given, c.bytes.size());

@@ -1,5 +1,5 @@
 // Pictures of <img> elements: the size a page shows one at, and the decoding of fetched bytes.
-// Pictures fetched over HTTP arrive as bytes: decoded here through gdk-pixbuf into 32-bit
+// Pictures fetched over HTTP arrive as bytes: decoded here by the gdi layer's readers into 32-bit
 // premultiplied bitmaps like the gdi layer's own. UI thread (the bitmap belongs to the caller);
 // ImageFit and DecodeSizeFor on any thread.
 #pragma once
@@ -33,7 +33,7 @@ ImageFit ImageFitOf(const ComputedStyle& style);
 // least 1), or {0, 0} for its own size: no fits, or a fit that shows it whole or larger.
 SIZE DecodeSizeFor(const std::vector<ImageFit>& fits, SIZE natural);
 
-// The first frame of the picture, or null when the bytes are no picture gdk-pixbuf reads.
+// The first frame of the picture, or null when the bytes are no picture the gdi layer reads.
 HBITMAP DecodeImageBytes(std::string_view bytes, SIZE* size);
 
 }  // namespace platform::ctl::html

@@ -818,14 +818,11 @@ TEST_F(HtmlViewTest, AFaceOfThousandsOfFramesGivesThePictureWorkerItsFirstFrameO
   const std::string files[] = {folder.Write("face.gif", frames),
                                folder.Write("stray.gif", plinovo_test::WithStrayByte(frames))};
   const platform::gdi::PictureWorkCounts before = platform::gdi::PictureWorkSoFar();
-  const plinovo_test::DecoderActivity decoders = plinovo_test::DecoderActivityEverywhere();
   for (const std::string& path : files)
     view_->Write(CString(Utf8ToUtf16("<dt>face <img src=\"file://" + path + "\"></dt>")));
   // Shown, laid out (the pictures are asked for), until both came.
   RunTimed(harness_, hwnd_, [&] { return view_->pictures_pending() == 0; });
   ASSERT_EQ(view_->pictures_pending(), 0u);
-  const plinovo_test::DecoderActivity done = plinovo_test::DecoderActivityEverywhere() - decoders;
-  EXPECT_EQ(done.pixbuf_loaders, 0) << "no loader of the picture library";
   const platform::gdi::PictureWorkCounts after = platform::gdi::PictureWorkSoFar();
   EXPECT_LE(after.bytes_given - before.bytes_given,
             2 * (plinovo_test::GifFirstFrameEnd(frames) + 1));

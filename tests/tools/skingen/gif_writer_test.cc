@@ -1,18 +1,19 @@
-// The skin's and the gifts' GIF pictures decode to the pixels drawn (read back with the same
-// library the HTML view uses); too many colours fail.
-#include <gdk-pixbuf/gdk-pixbuf.h>
+// The skin's and the gifts' GIF pictures decode to the pixels drawn (read back with the reader
+// the program shows them with); too many colours fail.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
+#include "platform/gdi/image.h"
 #include "tools/skingen/GifWriter.h"
 
 namespace {
 
-COLORREF PixelAt(GdkPixbuf* picture, int x, int y) {
-  const guchar* p = gdk_pixbuf_get_pixels(picture) + y * gdk_pixbuf_get_rowstride(picture) +
-                    x * gdk_pixbuf_get_n_channels(picture);
-  return RGB(p[0], p[1], p[2]);
+COLORREF PixelAt(const platform::gdi::DecodedPicture& picture, int x, int y) {
+  const uint32_t p = picture.pixels[static_cast<size_t>(y) * picture.width + x];
+  return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
 }
 
 TEST(GifWriter, PicturesDecodeToTheDrawnPixels) {
@@ -40,16 +41,17 @@ TEST(GifWriter, PicturesDecodeToTheDrawnPixels) {
     EXPECT_EQ(skingen::WriteGif(bitmap, 1, 0, path), c.written) << c.colours << " colours";
     DeleteObject(bitmap);
     if (!c.written) continue;
-    GError* error = nullptr;
-    GdkPixbuf* picture = gdk_pixbuf_new_from_file(path.c_str(), &error);
-    ASSERT_NE(picture, nullptr) << c.colours << " colours: " << (error ? error->message : "");
-    ASSERT_EQ(gdk_pixbuf_get_width(picture), kWidth);
-    ASSERT_EQ(gdk_pixbuf_get_height(picture), kHeight);
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    platform::gdi::DecodedPicture picture;
+    ASSERT_TRUE(platform::gdi::DecodePicture(bytes.data(), bytes.size(), &picture))
+        << c.colours << " colours";
+    ASSERT_EQ(picture.width, kWidth);
+    ASSERT_EQ(picture.height, kHeight);
     int wrong = 0;
     for (int y = 0; y < kHeight; ++y)
       for (int x = 0; x < kWidth; ++x) wrong += PixelAt(picture, x, y) != colour(x, y);
     EXPECT_EQ(wrong, 0) << c.colours << " colours";
-    g_object_unref(picture);
   }
   std::filesystem::remove_all(folder);
 }
