@@ -426,16 +426,20 @@ class CChatRoomWnd : public CWnd {
   afx_msg LRESULT OnHostUrlTable(WPARAM settings, LPARAM own_user);
   afx_msg LRESULT OnRoomLeave(WPARAM, LPARAM);
   // 1139, sent by the host when its status popup gave up on the entry and the user is about to
-  // be told it timed out. An entry not yet shown ends here: its connection closes (with the
-  // login it waits for) and a login answer being applied is dropped, so nothing of it completes
-  // after the box. A room that was in use goes back to its lost state and asks again later.
-  // Answers kRoomWasEntered when the entry had already been shown (nothing is ended).
+  // be told it timed out. An entry with no login out, or a first entry's, ends here: its
+  // connection closes. A returning entry's login stays out, so that the server's acceptance of
+  // it, however late, is the entry; the room stays lost meanwhile. Answers kRoomWasEntered when
+  // the login was accepted (the room is being shown or applies its answer: nothing is ended).
   afx_msg LRESULT OnEntryTimedOut(WPARAM, LPARAM);
   // The visit summary on leaving; the chat renderer gives it its face.
   void ShowGiftStatistics();
 
   // Login and keep-alive. The login sequence is process-wide: 10000 for the first room login.
+  // The entry's connection is made: the recovery probes it before the login goes out.
+  void OnSessionConnected();
   void SendRoomLogin();
+  // The answer to the check of whether the server took a login whose answer was lost.
+  void OnLoginCheckAnswer(bool logged_in);
   void OnRoomLoginAnswer(const gep_msg_261& msg, const SessionMessageRecord& record);
   // A big room's login answer is applied in slices of at most m_loginSliceBudget of real time
   // each: the answer's record is kept (m_loginAnswer) while its members are added, and the
@@ -513,7 +517,7 @@ class CChatRoomWnd : public CWnd {
   void ScheduleRecovery();
   void AskForReconnect();
   // The connection the room's login is out on is closed because the server speaks again (the
-  // login was read and its answer lost, or a login of ours threw it out): asked for at once.
+  // login was read and not taken, or a login of ours threw it out): asked for at once.
   void RestartRecovery();
   // The room's server answers on the room's connection again (an accepted login, or a
   // keep-alive answered on the connection that was lost): the room says it is back.

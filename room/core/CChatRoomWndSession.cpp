@@ -108,7 +108,7 @@ CString CChatRoomWnd::BulletinHtml(const CString& bulletin) const {
 
 void CChatRoomWnd::RegisterSessionHandlers(RoomDispatchTable& table) {
   table.OnEvent(KYCOM_EVENT_CONNECTED,
-                [](CChatRoomWnd& room, const SessionMessageRecord&) { room.SendRoomLogin(); });
+                [](CChatRoomWnd& room, const SessionMessageRecord&) { room.OnSessionConnected(); });
   table.OnEvent(KYCOM_EVENT_CLOSED,
                 [](CChatRoomWnd& room, const SessionMessageRecord&) { room.OnSessionClosed(); });
   table.On<0x105, &CChatRoomWnd::OnRoomLoginAnswer>();
@@ -197,14 +197,14 @@ LRESULT CChatRoomWnd::OnRoomLeave(WPARAM, LPARAM) {
 }
 
 LRESULT CChatRoomWnd::OnEntryTimedOut(WPARAM, LPARAM) {
-  if (m_sessionReady != 0) return kRoomWasEntered;
-  // A login answer still being applied slice by slice is dropped with what it held back.
-  if (m_loginAnswer || m_holdLoginAnswer) DropLoginInProgress();
+  // A login the server took is the entry, however late: the box would tell of a time-out the
+  // user no longer has, and ending it would take the room from a server that holds him in it.
+  if (m_sessionReady != 0 || m_sessionLoggedIn != 0) return kRoomWasEntered;
   const bool returning = m_recovery.returning();
-  CloseSession();
-  m_sessionLoggedIn = 0;
-  // The login's server may still read it: the recovery counts it as given up.
-  m_recovery.GiveUpLogin(GetTickCount64());
+  // A returning entry's login stays out (its acceptance is the entry); one with no login out,
+  // or a first entry's, ends here. The recovery counts a first entry's login as given up: its
+  // server may still read it.
+  if (m_recovery.GiveUpLogin(GetTickCount64())) CloseSession();
   ScheduleRecovery();
   if (returning) {
     // The room stays lost, says so, and asks for itself after its pause as after any failed
@@ -225,6 +225,12 @@ DWORD CChatRoomWnd::KeepAliveIntervalOf(const std::vector<uint16_t>& heart_time)
   // A heart time below the library's own keep-alive period would call every healthy
   // connection unstable.
   return std::max<DWORD>(static_cast<DWORD>(heart_time.front()) * 1000, kLibraryKeepAliveMs);
+}
+
+void CChatRoomWnd::OnSessionConnected() {
+  // The login waits for the server to answer a probe on the connection (RoomRecovery).
+  m_recovery.Connected(GetTickCount64());
+  RunRecovery();
 }
 
 void CChatRoomWnd::SendRoomLogin() {
@@ -632,12 +638,10 @@ void CChatRoomWnd::ApplyRoomFlags(uint32_t flags) {
 
 void CChatRoomWnd::OnKeepAliveAnswer(const gep_msg_29& msg, const SessionMessageRecord&) {
   if (m_recovery.phase() == RoomRecovery::Phase::kLoggingIn) {
-    // A probe behind the login: the server has read the login. When its answer can no longer
-    // come (the library dropped it as late), the login is over, and the server answers.
-    if (m_recovery.LoginAnswerLost(GetTickCount64())) {
-      std::fprintf(stderr, "room: the room login's answer was lost, entering again\n");
-      RestartRecovery();
-    }
+    // A probe on an entry's connection: the server reads it. The login goes out now, or, when
+    // its answer can no longer come, the check of whether the server took it.
+    m_recovery.Answered(GetTickCount64());
+    RunRecovery();
     return;
   }
   if (msg.result < 0) {
@@ -658,6 +662,27 @@ void CChatRoomWnd::OnKeepAliveAnswer(const gep_msg_29& msg, const SessionMessage
     ScheduleRecovery();
     OnRoomBack();
   }
+}
+
+void CChatRoomWnd::OnLoginCheckAnswer(bool logged_in) {
+  m_recovery.Checked(logged_in, GetTickCount64());
+  if (!logged_in) {
+    std::fprintf(stderr, "room: the room login was read and not taken, entering again\n");
+    RestartRecovery();
+    return;
+  }
+  // The server took the login whose answer the library dropped: the room is back on this
+  // connection with the members and settings it knew. A second login would throw this one out.
+  std::fprintf(stderr, "room: the room login's answer was lost and the login taken\n");
+  m_lastKeepAliveTick = GetTickCount();
+  if (m_pSession) m_pSession->Send(kKeepAliveType, &kEmptyBody);
+  StartRoomTimer(ROOM_TIMER_WATCHDOG, kWatchdogMs);
+  m_sessionLoggedIn = 1;
+  m_sessionReady = 1;
+  ScheduleRecovery();
+  OnRoomBack();
+  if (m_pOwnUser != nullptr) m_pOwnUser->loggedIn = 1;
+  StartRoomTimer(ROOM_TIMER_MEDIA_ADDRESS, kMediaAddressAfterLoginMs);
 }
 
 void CChatRoomWnd::OnRoomBack() {

@@ -21,7 +21,8 @@ constexpr uint32_t kMediaAddressType = 0x11E;
 constexpr uint16_t kMediaPort = 10010;
 constexpr UINT kNetworkLostString = 10341;
 constexpr UINT kMarqueeEndMessage = 0x4BA;
-constexpr uint32_t kProbeType = 28;  // a keep-alive
+constexpr uint32_t kProbeType = 28;       // a keep-alive
+constexpr uint32_t kLoginCheckType = 34;  // the platform list
 constexpr int kAudioOff = 2;
 constexpr LPARAM kRoomNetNotConnected = 0;
 constexpr LPARAM kRoomNetReconnecting = 1;
@@ -165,9 +166,14 @@ void CChatRoomWnd::RunRecovery() {
       // A lobby that logged the user out has nobody to enter the room for.
       if (m_reconnectAllowed == 0 || (m_pOwnUser != nullptr && m_pOwnUser->loggedIn == 0)) break;
       AskForReconnect();
+    } else if (step == RoomRecovery::Step::kLogin) {
+      SendRoomLogin();
     } else if (step == RoomRecovery::Step::kProbe && m_pSession) {
       // Behind the login on its connection: answered only once the server has read the login.
       m_pSession->Send(kProbeType, &kEmptyProbe);
+    } else if (step == RoomRecovery::Step::kCheck && m_pSession) {
+      // Answered with the list only on a connection whose login the server took.
+      m_pSession->Send(kLoginCheckType, &kEmptyProbe);
     }
   }
   ScheduleRecovery();

@@ -8,7 +8,9 @@ uint64_t RoomRecovery::NextDue() const {
     case Phase::kLost:
       return ask_at_;
     case Phase::kLoggingIn:
-      return returning_ && sent_at_ != 0 ? probe_at_ : 0;
+      if (!connected_) return 0;
+      if (login_due_ || check_due_) return 1;  // at once
+      return sent_at_ == 0 || returning_ ? probe_at_ : 0;
     case Phase::kLive:
       return given_up_ > 0 ? given_up_until_ : 0;
     case Phase::kOut:
@@ -23,12 +25,28 @@ void RoomRecovery::Enter(uint64_t) {
   returning_ = lost();
   phase_ = Phase::kLoggingIn;
   asked_ = false;
+  ResetEntry();
+}
+
+void RoomRecovery::ResetEntry() {
+  connected_ = false;
+  login_due_ = false;
+  check_due_ = false;
   sent_at_ = 0;
+  check_at_ = 0;
   probe_at_ = 0;
+}
+
+void RoomRecovery::Connected(uint64_t now) {
+  if (phase_ != Phase::kLoggingIn || connected_) return;
+  connected_ = true;
+  probe_at_ = now;
 }
 
 void RoomRecovery::LoginSent(uint64_t now) {
   if (phase_ != Phase::kLoggingIn) return;
+  connected_ = true;
+  login_due_ = false;
   sent_at_ = now;
   // The first probe once the login's answer would have come or been dropped: one answered
   // before that says nothing.
@@ -38,7 +56,7 @@ void RoomRecovery::LoginSent(uint64_t now) {
 void RoomRecovery::LoggedIn(uint64_t now) {
   phase_ = Phase::kLive;
   returning_ = false;
-  sent_at_ = 0;
+  ResetEntry();
   pause_ = kFirstPauseMs;
   noticed_ = false;
   if (given_up_ > 0) given_up_until_ = now + kGivenUpGraceMs;
@@ -48,7 +66,7 @@ void RoomRecovery::End() {
   phase_ = Phase::kOut;
   returning_ = false;
   asked_ = false;
-  sent_at_ = 0;
+  ResetEntry();
   pause_ = kFirstPauseMs;
   noticed_ = false;
 }
@@ -62,7 +80,19 @@ void RoomRecovery::Silent(uint64_t now) {
   }
 }
 
-bool RoomRecovery::Answered(uint64_t) {
+bool RoomRecovery::Answered(uint64_t now) {
+  if (phase_ == Phase::kLoggingIn) {
+    if (!connected_) return false;
+    if (sent_at_ == 0) {
+      login_due_ = true;
+    } else if (returning_ && now - sent_at_ >= kAnswerLostMs &&
+               (check_at_ == 0 || now - check_at_ >= kAnswerLostMs)) {
+      // The server has read the login and its answer can no longer come (nor that of a check
+      // sent as long ago).
+      check_due_ = true;
+    }
+    return false;
+  }
   if (phase_ != Phase::kSilent) return false;
   phase_ = Phase::kLive;
   pause_ = kFirstPauseMs;
@@ -70,9 +100,13 @@ bool RoomRecovery::Answered(uint64_t) {
   return true;
 }
 
-bool RoomRecovery::LoginAnswerLost(uint64_t now) const {
-  return phase_ == Phase::kLoggingIn && returning_ && sent_at_ != 0 &&
-         now - sent_at_ >= kAnswerLostMs;
+void RoomRecovery::Checked(bool logged_in, uint64_t now) {
+  if (!checking()) return;
+  if (logged_in) {
+    LoggedIn(now);
+  } else {
+    Restart(now);
+  }
 }
 
 void RoomRecovery::Closed(uint64_t now) {
@@ -96,19 +130,23 @@ void RoomRecovery::Closed(uint64_t now) {
       break;
   }
   returning_ = false;
-  sent_at_ = 0;
+  ResetEntry();
 }
 
-void RoomRecovery::GiveUpLogin(uint64_t now) {
-  if (phase_ != Phase::kLoggingIn) return;
-  if (sent_at_ != 0) ++given_up_;
+bool RoomRecovery::GiveUpLogin(uint64_t now) {
+  if (phase_ != Phase::kLoggingIn) return false;
+  if (sent_at_ != 0) {
+    if (returning_) return false;
+    ++given_up_;
+  }
   Closed(now);
+  return true;
 }
 
 void RoomRecovery::Restart(uint64_t now) {
   phase_ = Phase::kLost;
   returning_ = false;
-  sent_at_ = 0;
+  ResetEntry();
   pause_ = kFirstPauseMs;
   ask_at_ = now;
   noticed_ = true;
@@ -137,7 +175,19 @@ RoomRecovery::Step RoomRecovery::Next(uint64_t now) {
       noticed_ = true;
       return Step::kAsk;
     case Phase::kLoggingIn:
-      if (!returning_ || sent_at_ == 0 || now < probe_at_) return Step::kNone;
+      if (!connected_) return Step::kNone;
+      if (login_due_) {
+        // LoginSent follows when the login went out; one that could not go out is due again at
+        // the next answered probe.
+        login_due_ = false;
+        return Step::kLogin;
+      }
+      if (check_due_) {
+        check_due_ = false;
+        check_at_ = now;
+        return Step::kCheck;
+      }
+      if ((sent_at_ != 0 && !returning_) || now < probe_at_) return Step::kNone;
       probe_at_ = now + kProbeEveryMs;
       return Step::kProbe;
     case Phase::kLive:

@@ -46,31 +46,115 @@ TEST(RoomRecovery, ASilentConnectionIsAskedForWithAGrowingPause) {
   EXPECT_FALSE(r.TakeUnneededEntry());
 }
 
-// However long the server stays silent, a returning login out on its connection is the only
-// one: nothing is asked for while it waits, and probes follow it on its connection.
-TEST(RoomRecovery, AReturningLoginIsTheOnlyOneOutAndIsProbed) {
+// An entry's login goes out only once the server answered a probe on its connection: into a
+// silent server goes nothing but probes, one every kProbeEveryMs, and nothing is asked for.
+TEST(RoomRecovery, TheLoginWaitsForTheServerToAnswerAProbe) {
   RoomRecovery r = LoggedIn(0);
   r.Closed(10000);
   ASSERT_EQ(r.Next(12000), Step::kAsk);
   r.Enter(13000);
-  r.LoginSent(13000);
-  ASSERT_TRUE(r.returning());
+  EXPECT_EQ(r.Next(13000), Step::kNone) << "probed before the connection was made";
+  r.Connected(13500);
   std::vector<uint64_t> probes;
-  for (const auto& [at, step] : Steps(r, 13000, 600000)) {
-    ASSERT_EQ(step, Step::kProbe) << "asked again at " << at;
+  for (const auto& [at, step] : Steps(r, 13500, 300500, 500)) {
+    ASSERT_EQ(step, Step::kProbe) << "at " << at;
     probes.push_back(at);
   }
-  ASSERT_FALSE(probes.empty());
-  EXPECT_EQ(probes.front(), 13000 + RoomRecovery::kAnswerLostMs);
+  ASSERT_GE(probes.size(), 2u);
+  EXPECT_EQ(probes.front(), 13500u);
   for (size_t i = 1; i < probes.size(); ++i)
     EXPECT_EQ(probes[i] - probes[i - 1], RoomRecovery::kProbeEveryMs);
-  // A probe answered before the login's answer could have been dropped says nothing; after
-  // it, the login is over and the next ask goes out at once.
-  EXPECT_FALSE(r.LoginAnswerLost(13000 + 30000));
-  EXPECT_TRUE(r.LoginAnswerLost(13000 + RoomRecovery::kAnswerLostMs));
-  r.Restart(600000);
-  EXPECT_EQ(r.Next(600000), Step::kAsk);
-  EXPECT_EQ(r.given_up(), 0) << "a login the server read is not given up";
+  // The server answers: the login, and nothing before it.
+  EXPECT_FALSE(r.Answered(301000));
+  EXPECT_EQ(r.Next(301000), Step::kLogin);
+  r.LoginSent(301000);
+  EXPECT_EQ(r.Next(301000), Step::kNone);
+  r.LoggedIn(301100);
+  EXPECT_FALSE(r.lost());
+  EXPECT_EQ(r.NextDue(), 0u);
+}
+
+// A returning login the server read after the library dropped its answer: probes follow it,
+// and a probe answered once the answer can no longer come sends the check. The check's answer
+// says whether the server took it: the room is live on the connection, or asks again at once.
+TEST(RoomRecovery, AReturningLoginWhoseAnswerWasLostIsChecked) {
+  const struct {
+    const char* what;
+    bool taken;
+  } cases[] = {{"taken", true}, {"not taken", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RoomRecovery r = LoggedIn(0);
+    r.Closed(10000);
+    ASSERT_EQ(r.Next(12000), Step::kAsk);
+    r.Enter(13000);
+    r.Connected(13000);
+    ASSERT_EQ(r.Next(13000), Step::kProbe);
+    r.Answered(13010);
+    ASSERT_EQ(r.Next(13010), Step::kLogin);
+    r.LoginSent(13010);
+    ASSERT_TRUE(r.returning());
+    // A probe answered while the login's answer may still come says nothing.
+    r.Answered(13010 + 30000);
+    EXPECT_EQ(r.Next(13010 + 30000), Step::kNone);
+    std::vector<uint64_t> probes;
+    for (const auto& [at, step] : Steps(r, 13010, 200010, 500)) {
+      ASSERT_EQ(step, Step::kProbe) << "asked again at " << at;
+      probes.push_back(at);
+    }
+    ASSERT_FALSE(probes.empty());
+    EXPECT_EQ(probes.front(), 13010 + RoomRecovery::kAnswerLostMs);
+    r.Answered(200100);
+    ASSERT_EQ(r.Next(200100), Step::kCheck);
+    EXPECT_TRUE(r.checking());
+    // Another probe answered while the check's answer may still come sends no second check.
+    r.Answered(200200);
+    EXPECT_EQ(r.Next(200200), Step::kNone);
+    r.Checked(c.taken, 200300);
+    EXPECT_EQ(r.lost(), !c.taken);
+    EXPECT_EQ(r.Next(200300), c.taken ? Step::kNone : Step::kAsk);
+    EXPECT_EQ(r.given_up(), 0) << "a login the server read is not given up";
+  }
+}
+
+// The user is told an entry timed out: with no login out nothing is left for the server to
+// take; a returning login stays out, so that its acceptance is the entry; a first entry's is
+// given up.
+TEST(RoomRecovery, AnEntryToldAsTimedOutLeavesNothingToTakeLater) {
+  const struct {
+    const char* what;
+    bool returning;
+    bool login_out;
+    bool closes;
+    int given_up;
+  } cases[] = {{"returning, probing", true, false, true, 0},
+               {"returning, login out", true, true, false, 0},
+               {"first, probing", false, false, true, 0},
+               {"first, login out", false, true, true, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RoomRecovery r;
+    if (c.returning) {
+      r = LoggedIn(0);
+      r.Closed(1000);
+      ASSERT_EQ(r.Next(3000), Step::kAsk);
+    }
+    r.Enter(4000);
+    r.Connected(4000);
+    ASSERT_EQ(r.Next(4000), Step::kProbe);
+    if (c.login_out) {
+      r.Answered(4010);
+      ASSERT_EQ(r.Next(4010), Step::kLogin);
+      r.LoginSent(4010);
+    }
+    EXPECT_EQ(r.GiveUpLogin(16000), c.closes);
+    EXPECT_EQ(r.given_up(), c.given_up);
+    EXPECT_EQ(r.phase() == Phase::kLoggingIn, !c.closes);
+    if (c.returning && !c.closes) {
+      r.LoggedIn(20000);  // the late answer
+      EXPECT_FALSE(r.lost());
+    }
+  }
 }
 
 TEST(RoomRecovery, AFailedReturningLoginWaitsForTheBackOffsStep) {
@@ -105,12 +189,10 @@ TEST(RoomRecovery, ALoginGivenUpExplainsOneElsewhereWithinItsGrace) {
                {"past the grace", RoomRecovery::kGivenUpGraceMs + 1000, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    RoomRecovery r = LoggedIn(0);
-    r.Closed(0);
-    r.Next(2000);
+    RoomRecovery r;
     r.Enter(3000);
     r.LoginSent(3000);
-    r.GiveUpLogin(14000);  // the user was told the entry timed out
+    ASSERT_TRUE(r.GiveUpLogin(14000));  // the user was told the first entry timed out
     ASSERT_EQ(r.given_up(), 1);
     r.Enter(50000);
     r.LoginSent(50000);

@@ -550,10 +550,10 @@ TEST_F(RoomScenario, AfterARestartASlowRoomLoginIsWaitedForAndTheRoomEnteredOnce
 }
 
 // The same with the room server answering the new room login only after the main window told
-// the user that entering the room timed out: that attempt's connection closed before the box, the
-// late answer does not bring the room back, the room stays open and lost, and its next ask
-// enters it.
-TEST_F(RoomScenario, AfterARestartARoomLoginToldAsTimedOutEndsAndTheRoomAsksAgain) {
+// the user that entering the room timed out: the returning login stays out behind the box, and
+// its acceptance, however late, is the entry. The server accepts one login of the client, and
+// the room is back on that connection without another.
+TEST_F(RoomScenario, AfterARestartARoomLoginToldAsTimedOutIsTheEntryWhenTheServerTakesIt) {
   const std::string room = R"("room": {"id": 77, "members": 3})";
   ASSERT_NO_FATAL_FAILURE(Start("{" + room + "}"));
   ASSERT_NO_FATAL_FAILURE(EnterRoom());
@@ -574,23 +574,25 @@ TEST_F(RoomScenario, AfterARestartARoomLoginToldAsTimedOutEndsAndTheRoomAsksAgai
   ASSERT_TRUE(handed) << "the room did not log in to the restarted site";
   const int connection = SiteSaw(withheld)[0].at("conn").get<int>();
 
-  ASSERT_NO_FATAL_FAILURE(ExpectEntryTimeOutToldAndLoginEnded(connection));
+  AdvanceWithNetwork(12000, 1000);
+  ASSERT_TRUE(WaitFor([&] { return timeout_box_.boxes == 1; })) << "the time-out was not told";
+  EXPECT_TRUE(login_open_behind_box_) << "the returning login was ended by the box";
   const nlohmann::json late = {{"dir", "out"}, {"type", 261}, {"conn", connection}};
   ASSERT_TRUE(WaitFor([&] { return SiteCount(late) == 1; }, 15000));
-  AdvanceWithNetwork(1000, 500);
-  ASSERT_NE(Room(), nullptr);
-  EXPECT_EQ(Room()->m_sessionReady, 0) << "the late answer brought the room back";
-  EXPECT_TRUE(Room()->room_lost());
-
-  const size_t room_logins = SiteCount({{"dir", "in"}, {"type", 260}});
   EXPECT_TRUE(WaitFor(
       [&] {
-        AdvanceWithNetwork(1000, 500);
+        AdvanceWithNetwork(500, 250);
         return Room() != nullptr && Room()->m_sessionReady == 1;
       },
-      60000))
-      << "the room did not come back";
-  EXPECT_EQ(SiteCount({{"dir", "in"}, {"type", 260}}), room_logins + 1);
+      15000))
+      << "the late acceptance did not bring the room back";
+  AdvanceWithNetwork(60000, 1000);
+  EXPECT_EQ(SiteCount({{"dir", "in"}, {"type", 260}}), 1u) << "the room logged in again";
+  EXPECT_EQ(AcceptedRoomLogins(), 1u);
+  ASSERT_NE(Room(), nullptr);
+  EXPECT_EQ(Room()->m_sessionReady, 1);
+  EXPECT_FALSE(Room()->room_lost());
+  EXPECT_NE(Room()->session(), nullptr);
   EXPECT_TRUE(main.room_window().IsWindowVisible());
   EXPECT_EQ(timeout_box_.boxes, 1);
 }
@@ -648,12 +650,15 @@ TEST_F(RoomScenario, ComesBackWithinSecondsWhenAHungSiteAnswersAgain) {
 // them: connections are still taken and what the client sends waits, to be handled in its order
 // when the servers go on. Each silence comes twice in one visit; after each, within seconds of
 // the servers answering, the lobby is logged in, the room is live and its header says so, and
-// no login was refused on the way.
+// no login was refused on the way. The room server accepts at most one login of the client per
+// silence, and exactly one when the room alone was silent past the library's answer time-out of
+// the login the room sent into the silence.
 struct SilenceCase {
   const char* name;
   bool lobby;  // the lobby servers are silent
   bool room;   // the room server is silent
   uint64_t seconds;
+  bool one_room_login;  // else at most one (the room may come back on its own connection)
 };
 
 class SilenceScenario : public RoomScenario {
@@ -717,6 +722,7 @@ TEST_P(Silence, TheLobbyAndTheRoomAreBackWithinSecondsOfTheSiteAnswering) {
     harness_.OnIdle([&] { app_test::AnswerBox(&answered, CMsgBoxDlg::kOkId); });
   for (int round = 1; round <= 2; ++round) {
     SCOPED_TRACE("silence " + std::to_string(round));
+    const size_t room_logins = AcceptedRoomLogins();
     Hold(c);
     AdvanceWithNetwork(c.seconds * 1000, 1000);
     Resume(c);
@@ -736,6 +742,11 @@ TEST_P(Silence, TheLobbyAndTheRoomAreBackWithinSecondsOfTheSiteAnswering) {
     AdvanceWithNetwork(70000, 1000);
     EXPECT_TRUE(AllBack()) << "lobby state " << main.net_state() << ", room header "
                            << main.room_window().net_state();
+    if (c.one_room_login) {
+      EXPECT_EQ(AcceptedRoomLogins() - room_logins, 1u) << "room logins the site accepted";
+    } else {
+      EXPECT_LE(AcceptedRoomLogins() - room_logins, 1u) << "room logins the site accepted";
+    }
   }
 }
 
@@ -744,19 +755,21 @@ std::string SilenceCaseName(const ::testing::TestParamInfo<SilenceCase>& info) {
 }
 
 // A few seconds; past the keep-alive (the lobby reconnects after 90 s, the room asks after
-// 60 s); past the longest step of the lobby's back-off (120 s, from 180 s to 300 s) and into the
-// room's longest pause between asks.
+// 60 s); long past the library's answer time-out of the login the room sent into the silence;
+// past the longest step of the lobby's back-off (120 s, from 180 s to 300 s) and into the room's
+// longest pause between asks.
 INSTANTIATE_TEST_SUITE_P(
     ServersAndLengths, Silence,
-    ::testing::Values(SilenceCase{"WholeSiteFewSeconds", true, true, 8},
-                      SilenceCase{"WholeSitePastKeepAlive", true, true, 100},
-                      SilenceCase{"WholeSitePastLongestBackOff", true, true, 400},
-                      SilenceCase{"LobbyFewSeconds", true, false, 8},
-                      SilenceCase{"LobbyPastKeepAlive", true, false, 100},
-                      SilenceCase{"LobbyPastLongestBackOff", true, false, 400},
-                      SilenceCase{"RoomServerFewSeconds", false, true, 8},
-                      SilenceCase{"RoomServerPastKeepAlive", false, true, 100},
-                      SilenceCase{"RoomServerPastLongestBackOff", false, true, 400}),
+    ::testing::Values(SilenceCase{"WholeSiteFewSeconds", true, true, 8, false},
+                      SilenceCase{"WholeSitePastKeepAlive", true, true, 100, false},
+                      SilenceCase{"WholeSitePastLongestBackOff", true, true, 400, false},
+                      SilenceCase{"LobbyFewSeconds", true, false, 8, false},
+                      SilenceCase{"LobbyPastKeepAlive", true, false, 100, false},
+                      SilenceCase{"LobbyPastLongestBackOff", true, false, 400, false},
+                      SilenceCase{"RoomServerFewSeconds", false, true, 8, false},
+                      SilenceCase{"RoomServerPastKeepAlive", false, true, 100, true},
+                      SilenceCase{"RoomServerPastLoginAnswerTimeOut", false, true, 300, true},
+                      SilenceCase{"RoomServerPastLongestBackOff", false, true, 400, true}),
     SilenceCaseName);
 
 // The room server alone stops for minutes, long past the room's first asks for the room, as a
@@ -777,6 +790,7 @@ TEST_P(HeldRoomLogins, TheUserStaysInTheRoomWhateverOrderTheServerReadsThemIn) {
   app_test::Answered answered;
   for (int i = 0; i < 500; ++i)
     harness_.OnIdle([&] { app_test::AnswerBox(&answered, CMsgBoxDlg::kOkId); });
+  const size_t room_logins = AcceptedRoomLogins();
   site_->Hold(sitesim::Site::Servers::kRoom);
   AdvanceWithNetwork(300000, 1000);
   ASSERT_GE(SiteCount({{"dir", "in"}, {"type", 258}}), 2u) << "the room never asked for the room";
@@ -798,6 +812,7 @@ TEST_P(HeldRoomLogins, TheUserStaysInTheRoomWhateverOrderTheServerReadsThemIn) {
   for (const CString& text : answered.texts)
     EXPECT_EQ(text.Find(u"别处登录"), -1) << CStringA(text).GetString();
   EXPECT_EQ(RefusedLogins(), 0u);
+  EXPECT_EQ(AcceptedRoomLogins() - room_logins, 1u) << "room logins the site accepted";
 }
 
 INSTANTIATE_TEST_SUITE_P(
