@@ -340,9 +340,6 @@ class CChatRoomWnd : public CWnd {
   int m_hoverArea = 0;
   int m_broadLineCount = 0;
   int m_reconnectAllowed = 1;
-  int m_sessionReady = 0;
-  DWORD m_lastKeepAliveTick = 0;
-  int m_keepAliveInterval = 0;
   int64_t m_serverClock = 0;
   int64_t m_welcomeSender = 0;
   uint32_t m_giftSerial = 0;  // the next gift request takes the next value
@@ -507,10 +504,13 @@ class CChatRoomWnd : public CWnd {
   // library's own 20 s keep-alive period; 30 s for a heart time of 0 or none.
   static DWORD KeepAliveIntervalOf(const std::vector<uint16_t>& heart_time);
 
-  // Watchdog and recovery (CChatRoomWndTimers.cpp). The watchdog judges the connection by its
-  // keep-alive answers; m_recovery decides what is done about a loss, and the recovery timer
-  // wakes the room when its next step is due.
+  // Watchdog and recovery (CChatRoomWndTimers.cpp). m_recovery judges the connection by its
+  // keep-alive answers and the time at each of the watchdog's looks, decides what is done about
+  // a loss, and says what the header shows; the recovery timer wakes the room when its next
+  // step is due.
   void OnWatchdogTick();
+  // Posts what the header shows of the link (RoomRecovery::header).
+  void PostNetState();
   void StartRoomTimer(UINT_PTR id, UINT interval);
   // Takes the recovery's steps due now, then sets the recovery timer for the next one.
   void RunRecovery();
@@ -524,15 +524,10 @@ class CChatRoomWnd : public CWnd {
   void OnRoomBack();
   // True while the room was in use and is not back (the header says so).
   bool room_lost() const { return m_recovery.lost(); }
+  // Logged in and the login's answer applied: the room is shown and in use.
+  bool session_ready() const { return m_recovery.ready(); }
   RoomRecovery m_recovery;
-  int m_sessionLoggedIn = 0;  // the current session's login was accepted
-  // What the header shows while the room is lost: 1 reconnecting, 0 not connected (the
-  // watchdog gave up on the server's answers).
-  LPARAM m_lostNetState = 1;
   int m_reconnectAsks = 0;  // WM_ROOM_DISCONNECTED posts of this window, for the log
-  // The private view said the room is disconnected (or the network lost) and has not said since
-  // that it is back: the next accepted login of the same room says so.
-  bool m_toldDisconnected = false;
 
   // Members (CChatRoomWndMembers.cpp). The user list is changed only through these, which keep
   // an id index so that no notice walks the list.

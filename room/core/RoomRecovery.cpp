@@ -19,12 +19,18 @@ uint64_t RoomRecovery::NextDue() const {
   return 0;
 }
 
+RoomRecovery::Header RoomRecovery::header() const {
+  if (lost()) return lost_header_;
+  return ready() ? Header::kNormal : Header::kReconnecting;
+}
+
 void RoomRecovery::Enter(uint64_t) {
   // A login already out is replaced: its server may still read it.
   if (phase_ == Phase::kLoggingIn && sent_at_ != 0) ++given_up_;
   returning_ = lost();
   phase_ = Phase::kLoggingIn;
   asked_ = false;
+  shown_ = false;
   ResetEntry();
 }
 
@@ -53,7 +59,12 @@ void RoomRecovery::LoginSent(uint64_t now) {
   probe_at_ = now + kAnswerLostMs;
 }
 
-void RoomRecovery::LoggedIn(uint64_t now) {
+void RoomRecovery::LoggedIn(uint64_t now, uint64_t keep_alive_ms) {
+  if (keep_alive_ms != 0) keep_alive_ms_ = keep_alive_ms;
+  last_answer_at_ = now;
+  last_probe_at_ = now;
+  live_probe_due_ = false;
+  lost_header_ = Header::kReconnecting;
   phase_ = Phase::kLive;
   returning_ = false;
   ResetEntry();
@@ -62,7 +73,13 @@ void RoomRecovery::LoggedIn(uint64_t now) {
   if (given_up_ > 0) given_up_until_ = now + kGivenUpGraceMs;
 }
 
+void RoomRecovery::Shown() {
+  if (logged_in()) shown_ = true;
+}
+
 void RoomRecovery::End() {
+  shown_ = false;
+  told_ = false;
   phase_ = Phase::kOut;
   returning_ = false;
   asked_ = false;
@@ -80,7 +97,34 @@ void RoomRecovery::Silent(uint64_t now) {
   }
 }
 
+RoomRecovery::Verdict RoomRecovery::Look(uint64_t now) {
+  if (!ready()) return Verdict::kNone;
+  const uint64_t t = keep_alive_ms_;
+  const uint64_t elapsed = now > last_answer_at_ ? now - last_answer_at_ : 0;
+  const uint64_t probed = std::max(last_answer_at_, last_probe_at_);
+  if (now >= probed + t) {
+    last_probe_at_ = now;
+    live_probe_due_ = true;
+  }
+  if (elapsed >= 4 * t) {
+    // Said again after another three periods and a look, while nothing is answered.
+    last_answer_at_ = now + kLookEveryMs > t ? now + kLookEveryMs - t : 0;
+    Silent(now);
+    lost_header_ = Header::kNotConnected;
+    return Verdict::kNetworkLost;
+  }
+  // "Not stable" still counts as present: a room already lost keeps saying so. The loss is
+  // judged once; the recovery asks for the room from then on.
+  if (elapsed >= 2 * t && phase_ == Phase::kLive) {
+    Silent(now);
+    lost_header_ = Header::kReconnecting;
+    return Verdict::kUnstable;
+  }
+  return Verdict::kNone;
+}
+
 bool RoomRecovery::Answered(uint64_t now) {
+  if (logged_in()) last_answer_at_ = now;
   if (phase_ == Phase::kLoggingIn) {
     if (!connected_) return false;
     if (sent_at_ == 0) {
@@ -103,13 +147,16 @@ bool RoomRecovery::Answered(uint64_t now) {
 void RoomRecovery::Checked(bool logged_in, uint64_t now) {
   if (!checking()) return;
   if (logged_in) {
+    // The room is shown with what it knew before the silence.
     LoggedIn(now);
+    shown_ = true;
   } else {
     Restart(now);
   }
 }
 
 void RoomRecovery::Closed(uint64_t now) {
+  shown_ = false;
   switch (phase_) {
     case Phase::kLive:
     case Phase::kSilent:
@@ -144,6 +191,7 @@ bool RoomRecovery::GiveUpLogin(uint64_t now) {
 }
 
 void RoomRecovery::Restart(uint64_t now) {
+  shown_ = false;
   phase_ = Phase::kLost;
   returning_ = false;
   ResetEntry();
@@ -165,6 +213,10 @@ bool RoomRecovery::TakeUnneededEntry() {
 }
 
 RoomRecovery::Step RoomRecovery::Next(uint64_t now) {
+  if (live_probe_due_) {
+    live_probe_due_ = false;
+    if (logged_in()) return Step::kProbe;
+  }
   switch (phase_) {
     case Phase::kSilent:
     case Phase::kLost:

@@ -1,6 +1,14 @@
 // RoomRecovery: the state of the room's link to its server, and what the room does next about
 // it, as a function of that state and the time.
 //
+// A logged-in connection is judged by the server's answers to keep-alives and the time since
+// the last one, against the keep-alive period of its login: silent for two periods, it is
+// unstable and the room asks for itself; silent for four, the network is called lost (again
+// every three periods and a look while it stays silent). A period without an answer sends a
+// probe (a keep-alive) at the next look, and again each period: the server is heard from at the
+// room's pace, not only at the library's keep-alive. What the room header shows follows from
+// the state (header()).
+//
 //   kOut        nothing to bring back: before the first login, or once the room was refused,
 //               closed or left.
 //   kLive       logged in on the connection, and the server answers it.
@@ -42,7 +50,13 @@ class RoomRecovery {
   // answered, after the login's answer was lost.
   enum class Step { kNone, kAsk, kProbe, kLogin, kCheck };
 
-  static constexpr uint64_t kNoticeMs = 2000;  // from the loss to the first ask
+  // What the room header shows of the link.
+  enum class Header { kNotConnected = 0, kReconnecting = 1, kUnstable = 2, kNormal = 3 };
+  // What a look at a logged-in connection found.
+  enum class Verdict { kNone, kUnstable, kNetworkLost };
+
+  static constexpr uint64_t kLookEveryMs = 5000;  // the pace of the window's looks
+  static constexpr uint64_t kNoticeMs = 2000;     // from the loss to the first ask
   static constexpr uint64_t kFirstPauseMs = 10000;
   static constexpr uint64_t kLongestPauseMs = 160000;
   // A login answer later than this after the login went out is dropped by the library (its
@@ -56,6 +70,15 @@ class RoomRecovery {
   static constexpr uint64_t kGivenUpGraceMs = 60000;
 
   Phase phase() const { return phase_; }
+  // The current connection's login was accepted.
+  bool logged_in() const { return phase_ == Phase::kLive || phase_ == Phase::kSilent; }
+  // Logged in and the login's answer applied: the room is shown and in use.
+  bool ready() const { return logged_in() && shown_; }
+  // What the header shows: while lost, reconnecting or not connected (after the network was
+  // called lost, until a login is accepted); else normal once ready, reconnecting before.
+  Header header() const;
+  // The keep-alive period the connection is judged by.
+  uint64_t keep_alive_ms() const { return keep_alive_ms_; }
   // The room was in use and is not back: a connection lost or silent, or a login that would
   // bring it back still out.
   bool lost() const {
@@ -77,16 +100,30 @@ class RoomRecovery {
   void Connected(uint64_t now);
   // The entry's login went out on its connection.
   void LoginSent(uint64_t now);
-  // The entry's login was accepted.
-  void LoggedIn(uint64_t now);
+  // The entry's login was accepted; its connection is judged by `keep_alive_ms` from now on
+  // (0: by the period it had).
+  void LoggedIn(uint64_t now, uint64_t keep_alive_ms = 0);
+  // The login's answer is applied: the room is shown.
+  void Shown();
   // The room's server refused the login, or the room closed or was left: nothing comes back.
   void End();
-  // A logged-in connection stopped answering (the watchdog's judgement).
-  void Silent(uint64_t now);
+  // The window's look at the connection, every kLookEveryMs: judges the silence since the
+  // server's last answer. kUnstable once per loss (the room is silent from then on);
+  // kNetworkLost at four periods and again every three periods and kLookEveryMs. A period
+  // without an answer makes a probe due (Next).
+  Verdict Look(uint64_t now);
   // The server answered a keep-alive on the room's connection. True when that brings the room
   // back (a silent connection speaks again). On an entry's connection it makes the login due
   // (none went out yet), or the check (a returning login's answer can no longer come).
   bool Answered(uint64_t now);
+  // The private view told the user the room is disconnected; TakeTold says (once) that it has
+  // not said since that the room is back. Another room (End) is not told of.
+  void Told() { told_ = true; }
+  bool TakeTold() {
+    const bool told = told_;
+    told_ = false;
+    return told;
+  }
   // The check is out and unanswered.
   bool checking() const { return phase_ == Phase::kLoggingIn && check_at_ != 0; }
   // The check's answer: the server took the login (the room is live on the connection), or it
@@ -115,11 +152,13 @@ class RoomRecovery {
 
  private:
   void ResetEntry();
+  // A logged-in connection stopped answering (Look's judgement).
+  void Silent(uint64_t now);
 
   Phase phase_ = Phase::kOut;
   bool returning_ = false;
   bool asked_ = false;
-  uint64_t ask_at_ = 0;    // kSilent, kLost: the next ask
+  uint64_t ask_at_ = 0;     // kSilent, kLost: the next ask
   bool connected_ = false;  // kLoggingIn: the entry's connection is made
   bool login_due_ = false;  // kLoggingIn: the server answered a probe; the login goes next
   bool check_due_ = false;  // kLoggingIn: the check goes next
@@ -128,6 +167,13 @@ class RoomRecovery {
   uint64_t check_at_ = 0;   // kLoggingIn: when the check went out (0: none is out)
   uint64_t pause_ = kFirstPauseMs;
   bool noticed_ = false;  // this loss has its first ask scheduled or made
+  bool shown_ = false;    // the current login's answer is applied
+  uint64_t keep_alive_ms_ = 30000;
+  uint64_t last_answer_at_ = 0;  // kLive, kSilent: the server's last answer (or login)
+  uint64_t last_probe_at_ = 0;   // kLive, kSilent: the last probe Look made due
+  bool live_probe_due_ = false;
+  Header lost_header_ = Header::kReconnecting;
+  bool told_ = false;
   int given_up_ = 0;
   uint64_t given_up_until_ = 0;
 };

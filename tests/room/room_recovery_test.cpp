@@ -1,4 +1,5 @@
-// The room's recovery model on its own: the steps it takes as a function of its state and the
+// The room's recovery model on its own: the silence it judges from the server's answers and
+// the time, what the header shows, and the steps it takes as a function of its state and the
 // time.
 #include <gtest/gtest.h>
 
@@ -25,16 +26,18 @@ RoomRecovery LoggedIn(uint64_t now) {
   r.Enter(now);
   r.LoginSent(now);
   r.LoggedIn(now);
+  r.Shown();
   return r;
 }
 
 TEST(RoomRecovery, ASilentConnectionIsAskedForWithAGrowingPause) {
   RoomRecovery r = LoggedIn(0);
-  r.Silent(60000);
+  ASSERT_EQ(r.Look(60000), RoomRecovery::Verdict::kUnstable);  // two periods of 30 s
   EXPECT_TRUE(r.lost());
   const auto steps = Steps(r, 60000, 400000);
   std::vector<uint64_t> asks;
   for (const auto& [at, step] : steps) {
+    if (step == Step::kProbe) continue;  // the probe the silent period made due
     ASSERT_EQ(step, Step::kAsk);
     asks.push_back(at);
   }
@@ -201,6 +204,124 @@ TEST(RoomRecovery, ALoginGivenUpExplainsOneElsewhereWithinItsGrace) {
     EXPECT_EQ(r.TakeOwnElsewhere(), c.own);
     EXPECT_FALSE(r.TakeOwnElsewhere()) << "one given-up login explains one elsewhere";
   }
+}
+
+// The silence judged from the server's answers and the time, at the watchdog's looks: what the
+// looks find and what the header shows after each, for keep-alive periods and answers.
+TEST(RoomRecovery, TheSilenceIsJudgedFromTheAnswersAndTheTime) {
+  using Verdict = RoomRecovery::Verdict;
+  using Header = RoomRecovery::Header;
+  struct Found {
+    uint64_t at;
+    Verdict verdict;
+    Header header;
+  };
+  const struct {
+    const char* what;
+    uint64_t period;
+    bool shown;                     // the login's answer applied
+    std::vector<uint64_t> answers;  // when the server answered a keep-alive
+    uint64_t until;
+    std::vector<Found> found;
+  } cases[] = {
+      {"answered every period", 30000, true, {30000, 60000, 90000, 120000}, 170000, {}},
+      {"silent from the login",
+       30000,
+       true,
+       {},
+       320000,
+       {{60000, Verdict::kUnstable, Header::kReconnecting},
+        {120000, Verdict::kNetworkLost, Header::kNotConnected},
+        {215000, Verdict::kNetworkLost, Header::kNotConnected},
+        {310000, Verdict::kNetworkLost, Header::kNotConnected}}},
+      {"a short heart time",
+       20000,
+       true,
+       {},
+       150000,
+       {{40000, Verdict::kUnstable, Header::kReconnecting},
+        {80000, Verdict::kNetworkLost, Header::kNotConnected},
+        {145000, Verdict::kNetworkLost, Header::kNotConnected}}},
+      {"answered again while unstable, then silent again",
+       30000,
+       true,
+       {70000},
+       200000,
+       {{60000, Verdict::kUnstable, Header::kReconnecting},
+        {130000, Verdict::kUnstable, Header::kReconnecting},
+        {190000, Verdict::kNetworkLost, Header::kNotConnected}}},
+      {"the login's answer still being applied", 30000, false, {}, 300000, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RoomRecovery r;
+    r.Enter(0);
+    r.LoginSent(0);
+    r.LoggedIn(0, c.period);
+    if (c.shown) r.Shown();
+    EXPECT_EQ(r.header(), c.shown ? Header::kNormal : Header::kReconnecting);
+    std::vector<Found> found;
+    size_t next_answer = 0;
+    for (uint64_t now = RoomRecovery::kLookEveryMs; now <= c.until;
+         now += RoomRecovery::kLookEveryMs) {
+      if (next_answer < c.answers.size() && c.answers[next_answer] == now) {
+        r.Answered(now);
+        ++next_answer;
+        EXPECT_EQ(r.header(), Header::kNormal) << "answered at " << now;
+      }
+      const Verdict v = r.Look(now);
+      if (v != Verdict::kNone) found.push_back({now, v, r.header()});
+    }
+    ASSERT_EQ(found.size(), c.found.size());
+    for (size_t i = 0; i < found.size(); ++i) {
+      EXPECT_EQ(found[i].at, c.found[i].at) << i;
+      EXPECT_EQ(found[i].verdict, c.found[i].verdict) << i;
+      EXPECT_EQ(found[i].header, c.found[i].header) << i;
+    }
+  }
+}
+
+// The header says "not connected" from the network's loss until a login is accepted: the next
+// loss starts at "reconnecting" again.
+TEST(RoomRecovery, TheHeaderStaysNotConnectedUntilALoginIsAccepted) {
+  using Header = RoomRecovery::Header;
+  RoomRecovery r;
+  r.Enter(0);
+  r.LoginSent(0);
+  r.LoggedIn(0, 30000);
+  r.Shown();
+  ASSERT_EQ(r.Look(120000), RoomRecovery::Verdict::kNetworkLost);
+  r.Closed(121000);
+  EXPECT_EQ(r.header(), Header::kNotConnected);
+  ASSERT_EQ(r.Next(123000), Step::kAsk);
+  r.Enter(124000);
+  r.Connected(124000);
+  EXPECT_EQ(r.header(), Header::kNotConnected) << "an entry under way is not the room back";
+  r.LoginSent(125000);
+  r.LoggedIn(125100, 30000);
+  EXPECT_EQ(r.header(), Header::kReconnecting) << "accepted, its answer not yet applied";
+  r.Shown();
+  EXPECT_EQ(r.header(), Header::kNormal);
+  r.Closed(130000);
+  EXPECT_EQ(r.header(), Header::kReconnecting);
+}
+
+// A keep-alive period without an answer makes a probe due at the next look, and again each
+// period while nothing is answered; an answer puts it a period off again.
+TEST(RoomRecovery, APeriodWithoutAnAnswerSendsAProbe) {
+  RoomRecovery r;
+  r.Enter(0);
+  r.LoginSent(0);
+  r.LoggedIn(0, 30000);
+  r.Shown();
+  std::vector<uint64_t> probes;
+  for (uint64_t now = 5000; now <= 100000; now += RoomRecovery::kLookEveryMs) {
+    if (now == 40000) r.Answered(now);
+    r.Look(now);
+    for (Step s = r.Next(now); s != Step::kNone; s = r.Next(now))
+      if (s == Step::kProbe) probes.push_back(now);
+  }
+  EXPECT_EQ(probes, (std::vector<uint64_t>{30000, 70000, 100000}));
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ class RoomScenario : public app_test::LobbyScenarioTest {
     RequestRoom();
     // A scripted drop may already have followed the login when the loop looks.
     ASSERT_TRUE(WaitFor(
-        [] { return Room() != nullptr && (Room()->m_sessionReady == 1 || Room()->room_lost()); },
+        [] { return Room() != nullptr && (Room()->session_ready() || Room()->room_lost()); },
         15000))
         << "the room did not log in (" << SiteCount({{"dir", "in"}, {"type", 260}})
         << " room logins at the site)";
@@ -143,7 +143,7 @@ class RoomScenario : public app_test::LobbyScenarioTest {
     auto back = [&] {
       return SiteCount({{"dir", "out"}, {"type", 19}, {"result", 0}}) > lobby_logins &&
              (AcceptedRoomLogins() > room_logins || room_back == RoomBack::kEitherWay) &&
-             Room() != nullptr && Room()->m_sessionReady == 1 && !Room()->room_lost();
+             Room() != nullptr && Room()->session_ready() && !Room()->room_lost();
     };
     constexpr uint64_t kStep = 100;
     const int quiet_ms = plinovo_test::PatientMs(30);
@@ -244,8 +244,7 @@ TEST_F(RoomScenario, DroppedConnectionIsEnteredAgainThroughTheLobby) {
   // The reconnect notice comes 2 s later; the lobby asks for the room again and the room logs
   // in on a new connection.
   AdvanceWithNetwork(3000, 500);
-  EXPECT_TRUE(
-      WaitFor([&] { return AcceptedRoomLogins() == 2 && Room()->m_sessionReady == 1; }, 15000))
+  EXPECT_TRUE(WaitFor([&] { return AcceptedRoomLogins() == 2 && Room()->session_ready(); }, 15000))
       << AcceptedRoomLogins() << " accepted room logins";
   EXPECT_EQ(SiteCount({{"dir", "in"}, {"type", 258}}), 2u);
   EXPECT_TRUE(WaitFor([] { return PrivateViewSaysTheRoomIsBack(); }))
@@ -269,13 +268,12 @@ TEST_F(RoomScenario, ADropJustBeforeTheWatchdogLooksEntersTheRoomOnce) {
   ASSERT_EQ(Room()->m_reconnectAsks, 0) << "dropped before the clock was placed";
   ASSERT_TRUE(WaitFor([] { return Room()->session() == nullptr; }, 10000)) << "not dropped";
   AdvanceWithNetwork(3000, 250);
-  ASSERT_TRUE(
-      WaitFor([&] { return AcceptedRoomLogins() == 2 && Room()->m_sessionReady == 1; }, 15000))
+  ASSERT_TRUE(WaitFor([&] { return AcceptedRoomLogins() == 2 && Room()->session_ready(); }, 15000))
       << AcceptedRoomLogins() << " accepted room logins";
   AdvanceWithNetwork(30000, 1000);
   EXPECT_EQ(SiteCount({{"dir", "in"}, {"type", 258}}), 2u);
   EXPECT_EQ(SiteCount({{"dir", "in"}, {"type", 260}}), 2u);
-  EXPECT_EQ(Room()->m_sessionReady, 1);
+  EXPECT_TRUE(Room()->session_ready());
 }
 
 TEST_F(RoomScenario, StalledConnectionIsReportedOnceAndEnteredAgain) {
@@ -287,8 +285,7 @@ TEST_F(RoomScenario, StalledConnectionIsReportedOnceAndEnteredAgain) {
   AdvanceWithNetwork(55000, 5000);
   EXPECT_EQ(SiteCount({{"dir", "in"}, {"type", 258}}), 1u);
   AdvanceWithNetwork(10000, 1000);
-  EXPECT_TRUE(
-      WaitFor([&] { return AcceptedRoomLogins() == 2 && Room()->m_sessionReady == 1; }, 15000))
+  EXPECT_TRUE(WaitFor([&] { return AcceptedRoomLogins() == 2 && Room()->session_ready(); }, 15000))
       << AcceptedRoomLogins() << " accepted room logins";
   EXPECT_EQ(SiteCount({{"dir", "in"}, {"type", 258}}), 2u);
   EXPECT_TRUE(WaitFor([] { return PrivateViewSaysTheRoomIsBack(); }))
@@ -428,7 +425,7 @@ TEST_F(RoomScenario, ARoomLoginAnsweredAfterTheTimeOutBoxOpensNoRoom) {
   ASSERT_NO_FATAL_FAILURE(ClickRoomLink());
   EXPECT_TRUE(WaitFor(
       [&] {
-        return Room() != nullptr && Room()->m_sessionReady == 1 && main.HasRoomWindow() &&
+        return Room() != nullptr && Room()->session_ready() && main.HasRoomWindow() &&
                main.room_window().IsWindowVisible();
       },
       15000))
@@ -480,7 +477,7 @@ TEST_F(RoomScenario, ASiteThatRestartsIsLoggedIntoAndTheRoomEnteredAgain) {
   const bool back = WaitFor(
       [&] {
         AdvanceWithNetwork(1000, 250);
-        return AcceptedRoomLogins() == 2 && Room() != nullptr && Room()->m_sessionReady == 1;
+        return AcceptedRoomLogins() == 2 && Room() != nullptr && Room()->session_ready();
       },
       60000);
   ASSERT_TRUE(back) << SiteCount({{"dir", "out"}, {"type", 19}, {"result", 0}}) << " lobby logins, "
@@ -533,7 +530,7 @@ TEST_F(RoomScenario, AfterARestartASlowRoomLoginIsWaitedForAndTheRoomEnteredOnce
   AdvanceWithNetwork(9000, 1000);
   ASSERT_TRUE(WaitFor(
       [&] {
-        return (AcceptedRoomLogins() == 2 && Room()->m_sessionReady == 1) ||
+        return (AcceptedRoomLogins() == 2 && Room()->session_ready()) ||
                SiteCount({{"dir", "in"}, {"type", 260}}) > 2;
       },
       30000))
@@ -544,7 +541,7 @@ TEST_F(RoomScenario, AfterARestartASlowRoomLoginIsWaitedForAndTheRoomEnteredOnce
   EXPECT_EQ(SiteCount({{"dir", "in"}, {"type", 258}}), 2u) << "the lobby asked for the room again";
   EXPECT_EQ(SiteCount({{"dir", "in"}, {"type", 260}}), 2u);
   EXPECT_EQ(AcceptedRoomLogins(), 2u);
-  EXPECT_EQ(Room()->m_sessionReady, 1);
+  EXPECT_TRUE(Room()->session_ready());
   EXPECT_NE(Room()->session(), nullptr);
   EXPECT_EQ(answered.boxes, 0);
 }
@@ -562,6 +559,8 @@ TEST_F(RoomScenario, AfterARestartARoomLoginToldAsTimedOutIsTheEntryWhenTheServe
   ASSERT_TRUE(WaitFor([] { return Room()->session() == nullptr; }, 10000)) << "not dropped";
   AdvanceWithNetwork(3000, 500);
   WatchForTheTimeOutBox();
+  const size_t room_logins = SiteCount({{"dir", "in"}, {"type", 260}});
+  const size_t accepted = AcceptedRoomLogins();
   const std::string held = std::to_string(plinovo_test::PatientMs(3000) / 1000.0);
   ASSERT_NO_FATAL_FAILURE(RestartSite("{" + room + R"(, "answers": [{"server": "room", "type": 260,
       "withhold": )" + held + R"(, "times": 1}]})"));
@@ -582,15 +581,16 @@ TEST_F(RoomScenario, AfterARestartARoomLoginToldAsTimedOutIsTheEntryWhenTheServe
   EXPECT_TRUE(WaitFor(
       [&] {
         AdvanceWithNetwork(500, 250);
-        return Room() != nullptr && Room()->m_sessionReady == 1;
+        return Room() != nullptr && Room()->session_ready();
       },
       15000))
       << "the late acceptance did not bring the room back";
   AdvanceWithNetwork(60000, 1000);
-  EXPECT_EQ(SiteCount({{"dir", "in"}, {"type", 260}}), 1u) << "the room logged in again";
-  EXPECT_EQ(AcceptedRoomLogins(), 1u);
+  EXPECT_EQ(SiteCount({{"dir", "in"}, {"type", 260}}), room_logins + 1)
+      << "the room logged in again";
+  EXPECT_EQ(AcceptedRoomLogins(), accepted + 1);
   ASSERT_NE(Room(), nullptr);
-  EXPECT_EQ(Room()->m_sessionReady, 1);
+  EXPECT_TRUE(Room()->session_ready());
   EXPECT_FALSE(Room()->room_lost());
   EXPECT_NE(Room()->session(), nullptr);
   EXPECT_TRUE(main.room_window().IsWindowVisible());
@@ -642,7 +642,7 @@ TEST_F(RoomScenario, ComesBackWithinSecondsWhenAHungSiteAnswersAgain) {
   AdvanceWithNetwork(30000, 1000);
   EXPECT_EQ(AcceptedRoomLogins(), logins_back);
   ASSERT_NE(Room(), nullptr);
-  EXPECT_EQ(Room()->m_sessionReady, 1);
+  EXPECT_TRUE(Room()->session_ready());
   EXPECT_FALSE(Room()->room_lost());
 }
 
@@ -668,7 +668,7 @@ class SilenceScenario : public RoomScenario {
   bool AllBack() {
     CLobbyDlg& main = *TheMainWindowRecord().main_window;
     return !lobby()->session_id().empty() && main.net_state() == 0 && Room() != nullptr &&
-           Room()->m_sessionReady == 1 && Room()->session() != nullptr && !Room()->room_lost() &&
+           Room()->session_ready() && Room()->session() != nullptr && !Room()->room_lost() &&
            main.room_window().net_state() == CChatRoomDlg::kNormal;
   }
   // Moves the clock in small steps until AllBack; the clock's milliseconds it took, or
@@ -731,8 +731,8 @@ TEST_P(Silence, TheLobbyAndTheRoomAreBackWithinSecondsOfTheSiteAnswering) {
                 round, static_cast<unsigned long long>(ms));
     EXPECT_LE(ms, 6000u) << "lobby session " << !lobby()->session_id().empty() << ", lobby state "
                          << main.net_state() << ", room ready "
-                         << (Room() != nullptr ? Room()->m_sessionReady : -1) << ", room header "
-                         << main.room_window().net_state() << " ("
+                         << (Room() != nullptr ? static_cast<int>(Room()->session_ready()) : -1)
+                         << ", room header " << main.room_window().net_state() << " ("
                          << CStringA(main.room_window().state_words()).GetString() << ")";
     EXPECT_EQ(RefusedLogins(), 0u);
     for (const CString& text : answered.texts)
@@ -796,7 +796,7 @@ TEST_P(HeldRoomLogins, TheUserStaysInTheRoomWhateverOrderTheServerReadsThemIn) {
   ASSERT_GE(SiteCount({{"dir", "in"}, {"type", 258}}), 2u) << "the room never asked for the room";
   // The server goes on while the room's latest login waits for its answer.
   auto login_waits = [] {
-    return Room() != nullptr && Room()->session() != nullptr && Room()->m_sessionLoggedIn == 0;
+    return Room() != nullptr && Room()->session() != nullptr && !Room()->m_recovery.logged_in();
   };
   for (int second = 0; second < 200 && !login_waits(); ++second) AdvanceWithNetwork(1000, 1000);
   ASSERT_TRUE(login_waits()) << "no room login went out in the silence";
