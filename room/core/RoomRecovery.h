@@ -37,7 +37,9 @@
 // hold it unread and accept it when it goes on. Such logins are counted: while one may still be
 // accepted, a "logged in elsewhere" on the room's connection is the program's own doing.
 //
-// Used on the room window's thread only; times are the tick clock's milliseconds.
+// The room window reads its session state from here (logged_in, ready, header, TakeTold) and
+// keeps none of its own. Used on the room window's thread only; times are the tick clock's
+// milliseconds.
 #pragma once
 
 #include <cstdint>
@@ -45,9 +47,10 @@
 class RoomRecovery {
  public:
   enum class Phase { kOut, kLive, kSilent, kLost, kLoggingIn };
-  // kAsk: ask the lobby for the room. kProbe: a keep-alive on the entry's connection. kLogin: the
-  // login on it (the server answered). kCheck: the request only a logged-in connection is
-  // answered, after the login's answer was lost.
+  // kAsk: ask the lobby for the room. kProbe: a keep-alive on the room's connection (an entry's,
+  // or a logged-in one a period without an answer). kLogin: the login on the entry's connection
+  // (the server answered). kCheck: the request only a logged-in connection is answered, after
+  // the login's answer was lost.
   enum class Step { kNone, kAsk, kProbe, kLogin, kCheck };
 
   // What the room header shows of the link.
