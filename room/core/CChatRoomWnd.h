@@ -340,9 +340,6 @@ class CChatRoomWnd : public CWnd {
   int m_hoverArea = 0;
   int m_broadLineCount = 0;
   int m_reconnectAllowed = 1;
-  int m_sessionReady = 0;
-  DWORD m_lastKeepAliveTick = 0;
-  int m_keepAliveInterval = 0;
   int64_t m_serverClock = 0;
   int64_t m_welcomeSender = 0;
   uint32_t m_giftSerial = 0;  // the next gift request takes the next value
@@ -426,16 +423,20 @@ class CChatRoomWnd : public CWnd {
   afx_msg LRESULT OnHostUrlTable(WPARAM settings, LPARAM own_user);
   afx_msg LRESULT OnRoomLeave(WPARAM, LPARAM);
   // 1139, sent by the host when its status popup gave up on the entry and the user is about to
-  // be told it timed out. An entry not yet shown ends here: its connection closes (with the
-  // login it waits for) and a login answer being applied is dropped, so nothing of it completes
-  // after the box. A room that was in use goes back to its lost state and asks again later.
-  // Answers kRoomWasEntered when the entry had already been shown (nothing is ended).
+  // be told it timed out. An entry with no login out, or a first entry's, ends here: its
+  // connection closes. A returning entry's login stays out, so that the server's acceptance of
+  // it, however late, is the entry; the room stays lost meanwhile. Answers kRoomWasEntered when
+  // the login was accepted (the room is being shown or applies its answer: nothing is ended).
   afx_msg LRESULT OnEntryTimedOut(WPARAM, LPARAM);
   // The visit summary on leaving; the chat renderer gives it its face.
   void ShowGiftStatistics();
 
   // Login and keep-alive. The login sequence is process-wide: 10000 for the first room login.
+  // The entry's connection is made: the recovery probes it before the login goes out.
+  void OnSessionConnected();
   void SendRoomLogin();
+  // The answer to the check of whether the server took a login whose answer was lost.
+  void OnLoginCheckAnswer(bool logged_in);
   void OnRoomLoginAnswer(const gep_msg_261& msg, const SessionMessageRecord& record);
   // A big room's login answer is applied in slices of at most m_loginSliceBudget of real time
   // each: the answer's record is kept (m_loginAnswer) while its members are added, and the
@@ -503,32 +504,30 @@ class CChatRoomWnd : public CWnd {
   // library's own 20 s keep-alive period; 30 s for a heart time of 0 or none.
   static DWORD KeepAliveIntervalOf(const std::vector<uint16_t>& heart_time);
 
-  // Watchdog and recovery (CChatRoomWndTimers.cpp). The watchdog judges the connection by its
-  // keep-alive answers; m_recovery decides what is done about a loss, and the recovery timer
-  // wakes the room when its next step is due.
+  // Watchdog and recovery (CChatRoomWndTimers.cpp). m_recovery judges the connection by its
+  // keep-alive answers and the time at each of the watchdog's looks, decides what is done about
+  // a loss, and says what the header shows; the recovery timer wakes the room when its next
+  // step is due.
   void OnWatchdogTick();
+  // Posts what the header shows of the link (RoomRecovery::header).
+  void PostNetState();
   void StartRoomTimer(UINT_PTR id, UINT interval);
   // Takes the recovery's steps due now, then sets the recovery timer for the next one.
   void RunRecovery();
   void ScheduleRecovery();
   void AskForReconnect();
   // The connection the room's login is out on is closed because the server speaks again (the
-  // login was read and its answer lost, or a login of ours threw it out): asked for at once.
+  // login was read and not taken, or a login of ours threw it out): asked for at once.
   void RestartRecovery();
   // The room's server answers on the room's connection again (an accepted login, or a
   // keep-alive answered on the connection that was lost): the room says it is back.
   void OnRoomBack();
   // True while the room was in use and is not back (the header says so).
   bool room_lost() const { return m_recovery.lost(); }
+  // Logged in and the login's answer applied: the room is shown and in use.
+  bool session_ready() const { return m_recovery.ready(); }
   RoomRecovery m_recovery;
-  int m_sessionLoggedIn = 0;  // the current session's login was accepted
-  // What the header shows while the room is lost: 1 reconnecting, 0 not connected (the
-  // watchdog gave up on the server's answers).
-  LPARAM m_lostNetState = 1;
   int m_reconnectAsks = 0;  // WM_ROOM_DISCONNECTED posts of this window, for the log
-  // The private view said the room is disconnected (or the network lost) and has not said since
-  // that it is back: the next accepted login of the same room says so.
-  bool m_toldDisconnected = false;
 
   // Members (CChatRoomWndMembers.cpp). The user list is changed only through these, which keep
   // an id index so that no notice walks the list.

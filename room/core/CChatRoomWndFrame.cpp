@@ -326,7 +326,7 @@ void CChatRoomWnd::OnSize(UINT, int, int) {
   }
 
   // 13.
-  if (m_pOwnUser != nullptr && m_pOwnUser->loggedIn && m_sessionLoggedIn) PlacePrivateMikes();
+  if (m_pOwnUser != nullptr && m_pOwnUser->loggedIn && m_recovery.logged_in()) PlacePrivateMikes();
   Invalidate(FALSE);
 }
 
@@ -540,7 +540,7 @@ void CChatRoomWnd::ToggleHoveredScroll() {
 void CChatRoomWnd::ShowGiftStatistics() {
   // 1.
   CWnd* host = GetParent();
-  if (m_pOwnUser == nullptr || !m_sessionLoggedIn || host == nullptr) return;
+  if (m_pOwnUser == nullptr || !m_recovery.logged_in() || host == nullptr) return;
   // 2.
   VisitBalances balances;
   balances.pointsNow = m_pOwnUser->balance2;

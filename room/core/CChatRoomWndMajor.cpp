@@ -138,11 +138,11 @@ void CChatRoomWnd::OnMajorNotify(const WCHAR* text) {
       AppendHtml(line, 0, LineKind::kGift);
       const bool own_received = own != 0 && det_uid == own;
       const CString shown = own_received ? cheque_line(src_nick) : line;
-      if (m_sessionReady) AppendHtml(shown, 1, LineKind::kGift);
+      if (session_ready()) AppendHtml(shown, 1, LineKind::kGift);
     } else {
       const CString line = cheque_line(sender);
       AppendHtml(line, 0, LineKind::kGift);
-      if (m_sessionReady) AppendHtml(line, 1, LineKind::kGift);
+      if (session_ready()) AppendHtml(line, 1, LineKind::kGift);
     }
   } else if (name == u"major") {
     for (RoomUser& user : m_users) {

@@ -134,6 +134,11 @@ void CChatRoomWnd::OnPostsNotify(const gep_msg_282& msg, const SessionMessageRec
 }
 
 void CChatRoomWnd::OnPlatformListAnswer(const gep_msg_35& msg, const SessionMessageRecord&) {
+  // The answer to an entry's check of whether the server took its login (RoomRecovery).
+  if (m_recovery.checking()) {
+    OnLoginCheckAnswer(msg.result >= 0);
+    if (msg.result < 0) return;
+  }
   if (msg.result < 0) {
     const uint32_t code = static_cast<uint32_t>(msg.result);
     const CString known = GetErrorText(code);

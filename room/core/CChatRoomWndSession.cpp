@@ -108,7 +108,7 @@ CString CChatRoomWnd::BulletinHtml(const CString& bulletin) const {
 
 void CChatRoomWnd::RegisterSessionHandlers(RoomDispatchTable& table) {
   table.OnEvent(KYCOM_EVENT_CONNECTED,
-                [](CChatRoomWnd& room, const SessionMessageRecord&) { room.SendRoomLogin(); });
+                [](CChatRoomWnd& room, const SessionMessageRecord&) { room.OnSessionConnected(); });
   table.OnEvent(KYCOM_EVENT_CLOSED,
                 [](CChatRoomWnd& room, const SessionMessageRecord&) { room.OnSessionClosed(); });
   table.On<0x105, &CChatRoomWnd::OnRoomLoginAnswer>();
@@ -132,18 +132,15 @@ LRESULT CChatRoomWnd::OnHostEnterRoom(WPARAM server_entry, LPARAM room_entry) {
   if (!same_room) {
     // Lines of the room being left would show in the next one.
     ClearChatQueue();
-    m_toldDisconnected = false;
     // Another room is another visit.
     m_visitBalancesTaken = false;
   }
   // The connection it replaces goes now, silent or not: its server, should it read it again,
   // finds the new login to be the newer one. A room that was lost stays lost until a login is
-  // accepted.
+  // accepted. Another room is not told it is back (End).
   if (!same_room) m_recovery.End();
   m_recovery.Enter(GetTickCount64());
   CloseSession();
-  m_sessionLoggedIn = 0;
-  m_sessionReady = 0;
   ScheduleRecovery();
   m_adminFieldsLoaded = false;  // until this entry's login answer brings the room's lists
   if (entry) m_roomEntry = *entry;
@@ -197,19 +194,19 @@ LRESULT CChatRoomWnd::OnRoomLeave(WPARAM, LPARAM) {
 }
 
 LRESULT CChatRoomWnd::OnEntryTimedOut(WPARAM, LPARAM) {
-  if (m_sessionReady != 0) return kRoomWasEntered;
-  // A login answer still being applied slice by slice is dropped with what it held back.
-  if (m_loginAnswer || m_holdLoginAnswer) DropLoginInProgress();
+  // A login the server took is the entry, however late: the box would tell of a time-out the
+  // user no longer has, and ending it would take the room from a server that holds him in it.
+  if (m_recovery.logged_in()) return kRoomWasEntered;
   const bool returning = m_recovery.returning();
-  CloseSession();
-  m_sessionLoggedIn = 0;
-  // The login's server may still read it: the recovery counts it as given up.
-  m_recovery.GiveUpLogin(GetTickCount64());
+  // A returning entry's login stays out (its acceptance is the entry); one with no login out,
+  // or a first entry's, ends here. The recovery counts a first entry's login as given up: its
+  // server may still read it.
+  if (m_recovery.GiveUpLogin(GetTickCount64())) CloseSession();
   ScheduleRecovery();
   if (returning) {
     // The room stays lost, says so, and asks for itself after its pause as after any failed
     // re-entry.
-    if (m_hMainWnd != nullptr) ::PostMessageW(m_hMainWnd, WM_HOST_NET_STATE, 2, m_lostNetState);
+    PostNetState();
   }
   return 0;
 }
@@ -225,6 +222,12 @@ DWORD CChatRoomWnd::KeepAliveIntervalOf(const std::vector<uint16_t>& heart_time)
   // A heart time below the library's own keep-alive period would call every healthy
   // connection unstable.
   return std::max<DWORD>(static_cast<DWORD>(heart_time.front()) * 1000, kLibraryKeepAliveMs);
+}
+
+void CChatRoomWnd::OnSessionConnected() {
+  // The login waits for the server to answer a probe on the connection (RoomRecovery).
+  m_recovery.Connected(GetTickCount64());
+  RunRecovery();
 }
 
 void CChatRoomWnd::SendRoomLogin() {
@@ -263,16 +266,13 @@ void CChatRoomWnd::OnRoomLoginAnswer(const gep_msg_261& msg, const SessionMessag
   }
 
   // 1. The watchdog: always started, so a room whose server names no heart time is watched too.
-  m_keepAliveInterval = static_cast<int>(KeepAliveIntervalOf(msg.ie_heart_time));
-  m_lastKeepAliveTick = GetTickCount();
   // The server clock is epoch seconds (seal expiries are compared with it): the "GMT" pair
   // sets it below; until then the local clock stands in.
   m_serverClock = static_cast<int64_t>(std::time(nullptr));
   if (m_pSession) m_pSession->Send(kKeepAliveType, &kEmptyBody);
   StartRoomTimer(ROOM_TIMER_WATCHDOG, kWatchdogMs);
-  m_sessionLoggedIn = 1;
-  // 2, 3.
-  m_recovery.LoggedIn(GetTickCount64());
+  // 2, 3. The connection is judged by its keep-alive period from now on.
+  m_recovery.LoggedIn(GetTickCount64(), KeepAliveIntervalOf(msg.ie_heart_time));
   ScheduleRecovery();
   OnRoomBack();
   if (m_pOwnUser != nullptr) m_pOwnUser->loggedIn = 1;
@@ -595,7 +595,7 @@ void CChatRoomWnd::ShowEnteredRoom(const gep_msg_261&) {
   }
 
   // 13.
-  m_sessionReady = 1;
+  m_recovery.Shown();
   StartRoomTimer(ROOM_TIMER_MEDIA_ADDRESS, kMediaAddressAfterLoginMs);
 }
 
@@ -632,12 +632,10 @@ void CChatRoomWnd::ApplyRoomFlags(uint32_t flags) {
 
 void CChatRoomWnd::OnKeepAliveAnswer(const gep_msg_29& msg, const SessionMessageRecord&) {
   if (m_recovery.phase() == RoomRecovery::Phase::kLoggingIn) {
-    // A probe behind the login: the server has read the login. When its answer can no longer
-    // come (the library dropped it as late), the login is over, and the server answers.
-    if (m_recovery.LoginAnswerLost(GetTickCount64())) {
-      std::fprintf(stderr, "room: the room login's answer was lost, entering again\n");
-      RestartRecovery();
-    }
+    // A probe on an entry's connection: the server reads it. The login goes out now, or, when
+    // its answer can no longer come, the check of whether the server took it.
+    m_recovery.Answered(GetTickCount64());
+    RunRecovery();
     return;
   }
   if (msg.result < 0) {
@@ -649,28 +647,45 @@ void CChatRoomWnd::OnKeepAliveAnswer(const gep_msg_29& msg, const SessionMessage
         0x1D);
     return;
   }
-  m_lastKeepAliveTick = GetTickCount();
   if (m_hMainWnd != nullptr)
     ::PostMessageW(m_hMainWnd, WM_ROOM_STATUS_EVENT, 6, static_cast<LPARAM>(msg.server_time));
   // The connection that went silent is answered again: the room is back on it. An entry the
   // lobby still hands over for the ask is not taken (TakeUnneededEntry).
-  if (m_sessionReady != 0 && m_recovery.Answered(GetTickCount64())) {
+  if (m_recovery.Answered(GetTickCount64())) {
     ScheduleRecovery();
     OnRoomBack();
   }
 }
 
+void CChatRoomWnd::OnLoginCheckAnswer(bool logged_in) {
+  m_recovery.Checked(logged_in, GetTickCount64());
+  if (!logged_in) {
+    std::fprintf(stderr, "room: the room login was read and not taken, entering again\n");
+    RestartRecovery();
+    return;
+  }
+  // The server took the login whose answer the library dropped: the room is back on this
+  // connection with the members and settings it knew. A second login would throw this one out.
+  std::fprintf(stderr, "room: the room login's answer was lost and the login taken\n");
+  if (m_pSession) m_pSession->Send(kKeepAliveType, &kEmptyBody);
+  StartRoomTimer(ROOM_TIMER_WATCHDOG, kWatchdogMs);
+  ScheduleRecovery();
+  OnRoomBack();
+  if (m_pOwnUser != nullptr) m_pOwnUser->loggedIn = 1;
+  StartRoomTimer(ROOM_TIMER_MEDIA_ADDRESS, kMediaAddressAfterLoginMs);
+}
+
 void CChatRoomWnd::OnRoomBack() {
-  if (m_toldDisconnected && m_html[kChatView1].m_hWnd != nullptr) AppendHtml(kReconnectedLine, 1);
-  m_toldDisconnected = false;
-  if (m_hMainWnd != nullptr) ::PostMessageW(m_hMainWnd, WM_HOST_NET_STATE, 2, 3);
+  if (m_recovery.TakeTold() && m_html[kChatView1].m_hWnd != nullptr)
+    AppendHtml(kReconnectedLine, 1);
+  if (m_hMainWnd != nullptr)
+    ::PostMessageW(m_hMainWnd, WM_HOST_NET_STATE, 2,
+                   static_cast<LPARAM>(RoomRecovery::Header::kNormal));
 }
 
 void CChatRoomWnd::OnSessionClosed() {
-  const bool had_logged_in = m_sessionLoggedIn != 0;
+  const bool had_logged_in = m_recovery.logged_in();
   CloseSession();
-  m_sessionReady = 0;
-  m_sessionLoggedIn = 0;
   if (m_reconnectAllowed == 0 || (m_pOwnUser != nullptr && m_pOwnUser->loggedIn == 0)) {
     m_recovery.End();
     ScheduleRecovery();
@@ -680,6 +695,5 @@ void CChatRoomWnd::OnSessionClosed() {
   // logged-in connection is lost and the room asks for itself.
   m_recovery.Closed(GetTickCount64());
   ScheduleRecovery();
-  if (had_logged_in && m_hMainWnd != nullptr)
-    ::PostMessageW(m_hMainWnd, WM_HOST_NET_STATE, 2, 1);  // reconnecting
+  if (had_logged_in) PostNetState();  // reconnecting
 }

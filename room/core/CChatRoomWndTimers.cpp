@@ -21,11 +21,9 @@ constexpr uint32_t kMediaAddressType = 0x11E;
 constexpr uint16_t kMediaPort = 10010;
 constexpr UINT kNetworkLostString = 10341;
 constexpr UINT kMarqueeEndMessage = 0x4BA;
-constexpr uint32_t kProbeType = 28;  // a keep-alive
+constexpr uint32_t kProbeType = 28;       // a keep-alive
+constexpr uint32_t kLoginCheckType = 34;  // the platform list
 constexpr int kAudioOff = 2;
-constexpr LPARAM kRoomNetNotConnected = 0;
-constexpr LPARAM kRoomNetReconnecting = 1;
-constexpr LPARAM kRoomNetNormal = 3;
 
 constexpr WCHAR kReconnectLine[] =
     u"<dt><font style=\"font-size:13px\" color=\"#FF0000\"><b>【系统提示】: </b>"
@@ -120,40 +118,33 @@ void CChatRoomWnd::OnRoomTimer(UINT_PTR id) {
 
 void CChatRoomWnd::OnWatchdogTick() {
   m_serverClock += 5;
-  const DWORD now = GetTickCount();
   // A lost connection is shown as lost until a new login is accepted: "normal" on every pass
   // would hide the outage for as long as it lasts, even while the connection stays open to a
   // server that no longer answers.
-  if (m_hMainWnd != nullptr)
-    ::PostMessageW(m_hMainWnd, WM_HOST_NET_STATE, 2,
-                   room_lost()           ? m_lostNetState
-                   : m_sessionReady != 0 ? kRoomNetNormal
-                                         : kRoomNetReconnecting);
-  if (m_sessionReady != 0) {
-    const DWORD t = static_cast<DWORD>(m_keepAliveInterval);
-    const DWORD elapsed = now - m_lastKeepAliveTick;
-    if (elapsed >= 2 * t && elapsed < 4 * t) {
-      // "Not stable" still counts as present: a room already lost keeps saying so. The loss
-      // is judged once; the recovery asks for the room from then on.
-      if (m_recovery.phase() == RoomRecovery::Phase::kLive) {
-        if (m_hMainWnd != nullptr) ::PostMessageW(m_hMainWnd, WM_HOST_NET_STATE, 2, 2);
-        m_lostNetState = kRoomNetReconnecting;
-        m_recovery.Silent(GetTickCount64());
-      }
-    } else if (elapsed >= 4 * t) {
-      m_lastKeepAliveTick = now + 5000 - t;
-      // The room has said the network is gone: so says the header until a login is accepted.
-      m_recovery.Silent(GetTickCount64());
-      m_lostNetState = kRoomNetNotConnected;
+  PostNetState();
+  switch (m_recovery.Look(GetTickCount64())) {
+    case RoomRecovery::Verdict::kUnstable:
       if (m_hMainWnd != nullptr)
-        ::PostMessageW(m_hMainWnd, WM_HOST_NET_STATE, 2, kRoomNetNotConnected);
+        ::PostMessageW(m_hMainWnd, WM_HOST_NET_STATE, 2,
+                       static_cast<LPARAM>(RoomRecovery::Header::kUnstable));
+      break;
+    case RoomRecovery::Verdict::kNetworkLost:
+      // The room has said the network is gone: so says the header until a login is accepted.
+      PostNetState();
       if (m_html[kChatView1].m_hWnd != nullptr) {
         AppendHtml(LoadResString(kNetworkLostString), 1);
-        m_toldDisconnected = true;
+        m_recovery.Told();
       }
-    }
+      break;
+    case RoomRecovery::Verdict::kNone:
+      break;
   }
   RunRecovery();
+}
+
+void CChatRoomWnd::PostNetState() {
+  if (m_hMainWnd != nullptr)
+    ::PostMessageW(m_hMainWnd, WM_HOST_NET_STATE, 2, static_cast<LPARAM>(m_recovery.header()));
 }
 
 void CChatRoomWnd::RunRecovery() {
@@ -165,9 +156,15 @@ void CChatRoomWnd::RunRecovery() {
       // A lobby that logged the user out has nobody to enter the room for.
       if (m_reconnectAllowed == 0 || (m_pOwnUser != nullptr && m_pOwnUser->loggedIn == 0)) break;
       AskForReconnect();
+    } else if (step == RoomRecovery::Step::kLogin) {
+      SendRoomLogin();
     } else if (step == RoomRecovery::Step::kProbe && m_pSession) {
-      // Behind the login on its connection: answered only once the server has read the login.
+      // On an entry's connection, before or behind its login; on a logged-in one, after a
+      // keep-alive period without an answer.
       m_pSession->Send(kProbeType, &kEmptyProbe);
+    } else if (step == RoomRecovery::Step::kCheck && m_pSession) {
+      // Answered with the list only on a connection whose login the server took.
+      m_pSession->Send(kLoginCheckType, &kEmptyProbe);
     }
   }
   ScheduleRecovery();
@@ -184,8 +181,6 @@ void CChatRoomWnd::ScheduleRecovery() {
 
 void CChatRoomWnd::RestartRecovery() {
   CloseSession();
-  m_sessionReady = 0;
-  m_sessionLoggedIn = 0;
   m_recovery.Restart(GetTickCount64());
   RunRecovery();
 }
@@ -196,12 +191,11 @@ void CChatRoomWnd::AskForReconnect() {
                m_reconnectAsks);
   // The line says the room is disconnected: the header says so from now on, not at the
   // watchdog's next pass.
-  if (room_lost() && m_hMainWnd != nullptr)
-    ::PostMessageW(m_hMainWnd, WM_HOST_NET_STATE, 2, m_lostNetState);
+  if (room_lost()) PostNetState();
   if (m_hMainWnd != nullptr) ::PostMessageW(m_hMainWnd, WM_ROOM_DISCONNECTED, 0, 0);
   if (m_html[kChatView1].m_hWnd != nullptr) {
     AppendHtml(kReconnectLine, 1);
-    m_toldDisconnected = true;
+    m_recovery.Told();
   }
 }
 

@@ -283,7 +283,7 @@ void LobbyScenarioTest::LogInAndEnterRoom77(const std::string& account,
   lobby()->PostMessage(WM_HOST_ROOM_REQUEST, 0,
                        NewHostText(CString(u"roomid=77&roompwd=0&visable=0&type=1&")));
   ASSERT_TRUE(WaitFor(
-      [] { return g_CurrentRoomWnd != nullptr && g_CurrentRoomWnd->m_sessionReady == 1; }, 15000))
+      [] { return g_CurrentRoomWnd != nullptr && g_CurrentRoomWnd->session_ready(); }, 15000))
       << "the room did not log in";
 }
 

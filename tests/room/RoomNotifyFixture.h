@@ -60,7 +60,7 @@ class NotifyFixture : public ::testing::Test {
                                 Gift(u"411", u"支票", 0x4), Gift(u"511", u"火箭"),
                                 Gift(u"653", u"飞船"),      Gift(u"654", u"烟花"),
                                 Gift(u"655", u"流星"),      Gift(u"800", u"幸运草")};
-    room_->m_sessionReady = 1;
+    room_test::MarkLoggedIn(*room_, true);
     harness_.RunUntilIdle();
     main_.seen.clear();
     host_.seen.clear();

@@ -195,4 +195,13 @@ class RoomFixture {
   CChatRoomWnd* room_ = nullptr;
 };
 
+// The room's login accepted on its connection, as its answer would have it; `shown`: the answer
+// applied too (the room in use).
+inline void MarkLoggedIn(CChatRoomWnd& room, bool shown) {
+  room.m_recovery.Enter(0);
+  room.m_recovery.LoginSent(0);
+  room.m_recovery.LoggedIn(0);
+  if (shown) room.m_recovery.Shown();
+}
+
 }  // namespace room_test

@@ -199,7 +199,7 @@ TEST_F(GiftRecordsScenario, AVisitThatSurvivedARestartEndsWithItsSummary) {
   bool back = false;
   for (int second = 0; second < 300 && !back; ++second) {
     AdvanceWithNetwork(1000, 250);
-    back = room_logins() >= 2 && Room() != nullptr && Room()->m_sessionReady == 1;
+    back = room_logins() >= 2 && Room() != nullptr && Room()->session_ready();
   }
   ASSERT_TRUE(back) << "the room did not log in to the restarted site";
 

@@ -233,7 +233,7 @@ class LeavingTest : public ::testing::Test {
     room().m_pOwnUser = &own_;
     room().m_startCoins = 500;
     room().m_startBalance2 = 40;
-    room().m_sessionLoggedIn = 1;
+    room_test::MarkLoggedIn(room(), false);
   }
   ~LeavingTest() override {
     room().m_pOwnUser = nullptr;

@@ -49,7 +49,7 @@ TEST_P(RoomEnd, AStopSignalAsTheSiteAnswersAfterASilenceEndsCleanly) {
   ASSERT_NO_FATAL_FAILURE(LogIn());
   lobby()->PostMessage(WM_HOST_ROOM_REQUEST, 0,
                        NewHostText(CString(u"roomid=77&roompwd=0&visable=0&type=1&")));
-  ASSERT_TRUE(WaitFor([] { return Room() != nullptr && Room()->m_sessionReady == 1; }, 15000))
+  ASSERT_TRUE(WaitFor([] { return Room() != nullptr && Room()->session_ready(); }, 15000))
       << "the room did not log in";
   const std::vector<int64_t> speakers = Speakers();
   ASSERT_FALSE(speakers.empty());
@@ -64,8 +64,7 @@ TEST_P(RoomEnd, AStopSignalAsTheSiteAnswersAfterASilenceEndsCleanly) {
   site_->Resume(sitesim::Site::Servers::kLobby);
   site_->Resume(sitesim::Site::Servers::kRoom);
   ASSERT_TRUE(WaitFor(
-      [] { return Room() != nullptr && Room()->m_sessionReady == 1 && !Room()->room_lost(); },
-      30000))
+      [] { return Room() != nullptr && Room()->session_ready() && !Room()->room_lost(); }, 30000))
       << "the room did not come back";
   // The catch-up: the lines of the silence, all at once.
   for (int i = 0; i < 1500; ++i)

@@ -750,7 +750,7 @@ TEST_F(RoomFrameTest, TheSummaryIsWorkedOutOnlyAfterLoginAndWhenSomethingMoved) 
   room().m_startBalance2 = 40;
   room().ShowGiftStatistics();
   EXPECT_EQ(room().m_visitSummaries, 0) << "before login";
-  room().m_sessionLoggedIn = 1;
+  room_test::MarkLoggedIn(room(), false);
   room().ShowGiftStatistics();
   EXPECT_EQ(room().m_visitSummaries, 0) << "nothing moved";
   own.coins = 300;

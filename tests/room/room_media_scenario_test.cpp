@@ -208,7 +208,7 @@ TEST_F(MediaScenario, AStreamThatStopsShowsNoVideoUntilItComesBack) {
       [&] {
         AdvanceWithNetwork(1000, 250);
         const uint64_t now = kydec_test::Counters(AvMedia::decoder(), 0).delivered;
-        return Room() != nullptr && Room()->m_sessionReady == 1 &&
+        return Room() != nullptr && Room()->session_ready() &&
                (AvMedia::decoder() == decoder ? now > delivered : now > 0);
       },
       60000);

@@ -51,7 +51,7 @@ class RoomScenario : public app_test::LobbyScenarioTest {
     RequestRoom();
     // A scripted drop may already have followed the login when the loop looks.
     ASSERT_TRUE(WaitFor(
-        [] { return Room() != nullptr && (Room()->m_sessionReady == 1 || Room()->room_lost()); },
+        [] { return Room() != nullptr && (Room()->session_ready() || Room()->room_lost()); },
         15000))
         << "the room did not log in (" << SiteCount({{"dir", "in"}, {"type", 260}})
         << " room logins at the site)";
@@ -143,7 +143,7 @@ class RoomScenario : public app_test::LobbyScenarioTest {
     auto back = [&] {
       return SiteCount({{"dir", "out"}, {"type", 19}, {"result", 0}}) > lobby_logins &&
              (AcceptedRoomLogins() > room_logins || room_back == RoomBack::kEitherWay) &&
-             Room() != nullptr && Room()->m_sessionReady == 1 && !Room()->room_lost();
+             Room() != nullptr && Room()->session_ready() && !Room()->room_lost();
     };
     constexpr uint64_t kStep = 100;
     const int quiet_ms = plinovo_test::PatientMs(30);
@@ -244,8 +244,7 @@ TEST_F(RoomScenario, DroppedConnectionIsEnteredAgainThroughTheLobby) {
   // The reconnect notice comes 2 s later; the lobby asks for the room again and the room logs
   // in on a new connection.
   AdvanceWithNetwork(3000, 500);
-  EXPECT_TRUE(
-      WaitFor([&] { return AcceptedRoomLogins() == 2 && Room()->m_sessionReady == 1; }, 15000))
+  EXPECT_TRUE(WaitFor([&] { return AcceptedRoomLogins() == 2 && Room()->session_ready(); }, 15000))
       << AcceptedRoomLogins() << " accepted room logins";
   EXPECT_EQ(SiteCount({{"dir", "in"}, {"type", 258}}), 2u);
   EXPECT_TRUE(WaitFor([] { return PrivateViewSaysTheRoomIsBack(); }))
@@ -269,13 +268,12 @@ TEST_F(RoomScenario, ADropJustBeforeTheWatchdogLooksEntersTheRoomOnce) {
   ASSERT_EQ(Room()->m_reconnectAsks, 0) << "dropped before the clock was placed";
   ASSERT_TRUE(WaitFor([] { return Room()->session() == nullptr; }, 10000)) << "not dropped";
   AdvanceWithNetwork(3000, 250);
-  ASSERT_TRUE(
-      WaitFor([&] { return AcceptedRoomLogins() == 2 && Room()->m_sessionReady == 1; }, 15000))
+  ASSERT_TRUE(WaitFor([&] { return AcceptedRoomLogins() == 2 && Room()->session_ready(); }, 15000))
       << AcceptedRoomLogins() << " accepted room logins";
   AdvanceWithNetwork(30000, 1000);
   EXPECT_EQ(SiteCount({{"dir", "in"}, {"type", 258}}), 2u);
   EXPECT_EQ(SiteCount({{"dir", "in"}, {"type", 260}}), 2u);
-  EXPECT_EQ(Room()->m_sessionReady, 1);
+  EXPECT_TRUE(Room()->session_ready());
 }
 
 TEST_F(RoomScenario, StalledConnectionIsReportedOnceAndEnteredAgain) {
@@ -287,8 +285,7 @@ TEST_F(RoomScenario, StalledConnectionIsReportedOnceAndEnteredAgain) {
   AdvanceWithNetwork(55000, 5000);
   EXPECT_EQ(SiteCount({{"dir", "in"}, {"type", 258}}), 1u);
   AdvanceWithNetwork(10000, 1000);
-  EXPECT_TRUE(
-      WaitFor([&] { return AcceptedRoomLogins() == 2 && Room()->m_sessionReady == 1; }, 15000))
+  EXPECT_TRUE(WaitFor([&] { return AcceptedRoomLogins() == 2 && Room()->session_ready(); }, 15000))
       << AcceptedRoomLogins() << " accepted room logins";
   EXPECT_EQ(SiteCount({{"dir", "in"}, {"type", 258}}), 2u);
   EXPECT_TRUE(WaitFor([] { return PrivateViewSaysTheRoomIsBack(); }))
@@ -428,7 +425,7 @@ TEST_F(RoomScenario, ARoomLoginAnsweredAfterTheTimeOutBoxOpensNoRoom) {
   ASSERT_NO_FATAL_FAILURE(ClickRoomLink());
   EXPECT_TRUE(WaitFor(
       [&] {
-        return Room() != nullptr && Room()->m_sessionReady == 1 && main.HasRoomWindow() &&
+        return Room() != nullptr && Room()->session_ready() && main.HasRoomWindow() &&
                main.room_window().IsWindowVisible();
       },
       15000))
@@ -480,7 +477,7 @@ TEST_F(RoomScenario, ASiteThatRestartsIsLoggedIntoAndTheRoomEnteredAgain) {
   const bool back = WaitFor(
       [&] {
         AdvanceWithNetwork(1000, 250);
-        return AcceptedRoomLogins() == 2 && Room() != nullptr && Room()->m_sessionReady == 1;
+        return AcceptedRoomLogins() == 2 && Room() != nullptr && Room()->session_ready();
       },
       60000);
   ASSERT_TRUE(back) << SiteCount({{"dir", "out"}, {"type", 19}, {"result", 0}}) << " lobby logins, "
@@ -533,7 +530,7 @@ TEST_F(RoomScenario, AfterARestartASlowRoomLoginIsWaitedForAndTheRoomEnteredOnce
   AdvanceWithNetwork(9000, 1000);
   ASSERT_TRUE(WaitFor(
       [&] {
-        return (AcceptedRoomLogins() == 2 && Room()->m_sessionReady == 1) ||
+        return (AcceptedRoomLogins() == 2 && Room()->session_ready()) ||
                SiteCount({{"dir", "in"}, {"type", 260}}) > 2;
       },
       30000))
@@ -544,16 +541,16 @@ TEST_F(RoomScenario, AfterARestartASlowRoomLoginIsWaitedForAndTheRoomEnteredOnce
   EXPECT_EQ(SiteCount({{"dir", "in"}, {"type", 258}}), 2u) << "the lobby asked for the room again";
   EXPECT_EQ(SiteCount({{"dir", "in"}, {"type", 260}}), 2u);
   EXPECT_EQ(AcceptedRoomLogins(), 2u);
-  EXPECT_EQ(Room()->m_sessionReady, 1);
+  EXPECT_TRUE(Room()->session_ready());
   EXPECT_NE(Room()->session(), nullptr);
   EXPECT_EQ(answered.boxes, 0);
 }
 
 // The same with the room server answering the new room login only after the main window told
-// the user that entering the room timed out: that attempt's connection closed before the box, the
-// late answer does not bring the room back, the room stays open and lost, and its next ask
-// enters it.
-TEST_F(RoomScenario, AfterARestartARoomLoginToldAsTimedOutEndsAndTheRoomAsksAgain) {
+// the user that entering the room timed out: the returning login stays out behind the box, and
+// its acceptance, however late, is the entry. The server accepts one login of the client, and
+// the room is back on that connection without another.
+TEST_F(RoomScenario, AfterARestartARoomLoginToldAsTimedOutIsTheEntryWhenTheServerTakesIt) {
   const std::string room = R"("room": {"id": 77, "members": 3})";
   ASSERT_NO_FATAL_FAILURE(Start("{" + room + "}"));
   ASSERT_NO_FATAL_FAILURE(EnterRoom());
@@ -562,6 +559,8 @@ TEST_F(RoomScenario, AfterARestartARoomLoginToldAsTimedOutEndsAndTheRoomAsksAgai
   ASSERT_TRUE(WaitFor([] { return Room()->session() == nullptr; }, 10000)) << "not dropped";
   AdvanceWithNetwork(3000, 500);
   WatchForTheTimeOutBox();
+  const size_t room_logins = SiteCount({{"dir", "in"}, {"type", 260}});
+  const size_t accepted = AcceptedRoomLogins();
   const std::string held = std::to_string(plinovo_test::PatientMs(3000) / 1000.0);
   ASSERT_NO_FATAL_FAILURE(RestartSite("{" + room + R"(, "answers": [{"server": "room", "type": 260,
       "withhold": )" + held + R"(, "times": 1}]})"));
@@ -574,23 +573,26 @@ TEST_F(RoomScenario, AfterARestartARoomLoginToldAsTimedOutEndsAndTheRoomAsksAgai
   ASSERT_TRUE(handed) << "the room did not log in to the restarted site";
   const int connection = SiteSaw(withheld)[0].at("conn").get<int>();
 
-  ASSERT_NO_FATAL_FAILURE(ExpectEntryTimeOutToldAndLoginEnded(connection));
+  AdvanceWithNetwork(12000, 1000);
+  ASSERT_TRUE(WaitFor([&] { return timeout_box_.boxes == 1; })) << "the time-out was not told";
+  EXPECT_TRUE(login_open_behind_box_) << "the returning login was ended by the box";
   const nlohmann::json late = {{"dir", "out"}, {"type", 261}, {"conn", connection}};
   ASSERT_TRUE(WaitFor([&] { return SiteCount(late) == 1; }, 15000));
-  AdvanceWithNetwork(1000, 500);
-  ASSERT_NE(Room(), nullptr);
-  EXPECT_EQ(Room()->m_sessionReady, 0) << "the late answer brought the room back";
-  EXPECT_TRUE(Room()->room_lost());
-
-  const size_t room_logins = SiteCount({{"dir", "in"}, {"type", 260}});
   EXPECT_TRUE(WaitFor(
       [&] {
-        AdvanceWithNetwork(1000, 500);
-        return Room() != nullptr && Room()->m_sessionReady == 1;
+        AdvanceWithNetwork(500, 250);
+        return Room() != nullptr && Room()->session_ready();
       },
-      60000))
-      << "the room did not come back";
-  EXPECT_EQ(SiteCount({{"dir", "in"}, {"type", 260}}), room_logins + 1);
+      15000))
+      << "the late acceptance did not bring the room back";
+  AdvanceWithNetwork(60000, 1000);
+  EXPECT_EQ(SiteCount({{"dir", "in"}, {"type", 260}}), room_logins + 1)
+      << "the room logged in again";
+  EXPECT_EQ(AcceptedRoomLogins(), accepted + 1);
+  ASSERT_NE(Room(), nullptr);
+  EXPECT_TRUE(Room()->session_ready());
+  EXPECT_FALSE(Room()->room_lost());
+  EXPECT_NE(Room()->session(), nullptr);
   EXPECT_TRUE(main.room_window().IsWindowVisible());
   EXPECT_EQ(timeout_box_.boxes, 1);
 }
@@ -640,7 +642,7 @@ TEST_F(RoomScenario, ComesBackWithinSecondsWhenAHungSiteAnswersAgain) {
   AdvanceWithNetwork(30000, 1000);
   EXPECT_EQ(AcceptedRoomLogins(), logins_back);
   ASSERT_NE(Room(), nullptr);
-  EXPECT_EQ(Room()->m_sessionReady, 1);
+  EXPECT_TRUE(Room()->session_ready());
   EXPECT_FALSE(Room()->room_lost());
 }
 
@@ -648,12 +650,15 @@ TEST_F(RoomScenario, ComesBackWithinSecondsWhenAHungSiteAnswersAgain) {
 // them: connections are still taken and what the client sends waits, to be handled in its order
 // when the servers go on. Each silence comes twice in one visit; after each, within seconds of
 // the servers answering, the lobby is logged in, the room is live and its header says so, and
-// no login was refused on the way.
+// no login was refused on the way. The room server accepts at most one login of the client per
+// silence, and exactly one when the room alone was silent past the library's answer time-out of
+// the login the room sent into the silence.
 struct SilenceCase {
   const char* name;
   bool lobby;  // the lobby servers are silent
   bool room;   // the room server is silent
   uint64_t seconds;
+  bool one_room_login;  // else at most one (the room may come back on its own connection)
 };
 
 class SilenceScenario : public RoomScenario {
@@ -663,7 +668,7 @@ class SilenceScenario : public RoomScenario {
   bool AllBack() {
     CLobbyDlg& main = *TheMainWindowRecord().main_window;
     return !lobby()->session_id().empty() && main.net_state() == 0 && Room() != nullptr &&
-           Room()->m_sessionReady == 1 && Room()->session() != nullptr && !Room()->room_lost() &&
+           Room()->session_ready() && Room()->session() != nullptr && !Room()->room_lost() &&
            main.room_window().net_state() == CChatRoomDlg::kNormal;
   }
   // Moves the clock in small steps until AllBack; the clock's milliseconds it took, or
@@ -717,6 +722,7 @@ TEST_P(Silence, TheLobbyAndTheRoomAreBackWithinSecondsOfTheSiteAnswering) {
     harness_.OnIdle([&] { app_test::AnswerBox(&answered, CMsgBoxDlg::kOkId); });
   for (int round = 1; round <= 2; ++round) {
     SCOPED_TRACE("silence " + std::to_string(round));
+    const size_t room_logins = AcceptedRoomLogins();
     Hold(c);
     AdvanceWithNetwork(c.seconds * 1000, 1000);
     Resume(c);
@@ -725,8 +731,8 @@ TEST_P(Silence, TheLobbyAndTheRoomAreBackWithinSecondsOfTheSiteAnswering) {
                 round, static_cast<unsigned long long>(ms));
     EXPECT_LE(ms, 6000u) << "lobby session " << !lobby()->session_id().empty() << ", lobby state "
                          << main.net_state() << ", room ready "
-                         << (Room() != nullptr ? Room()->m_sessionReady : -1) << ", room header "
-                         << main.room_window().net_state() << " ("
+                         << (Room() != nullptr ? static_cast<int>(Room()->session_ready()) : -1)
+                         << ", room header " << main.room_window().net_state() << " ("
                          << CStringA(main.room_window().state_words()).GetString() << ")";
     EXPECT_EQ(RefusedLogins(), 0u);
     for (const CString& text : answered.texts)
@@ -736,6 +742,11 @@ TEST_P(Silence, TheLobbyAndTheRoomAreBackWithinSecondsOfTheSiteAnswering) {
     AdvanceWithNetwork(70000, 1000);
     EXPECT_TRUE(AllBack()) << "lobby state " << main.net_state() << ", room header "
                            << main.room_window().net_state();
+    if (c.one_room_login) {
+      EXPECT_EQ(AcceptedRoomLogins() - room_logins, 1u) << "room logins the site accepted";
+    } else {
+      EXPECT_LE(AcceptedRoomLogins() - room_logins, 1u) << "room logins the site accepted";
+    }
   }
 }
 
@@ -744,19 +755,21 @@ std::string SilenceCaseName(const ::testing::TestParamInfo<SilenceCase>& info) {
 }
 
 // A few seconds; past the keep-alive (the lobby reconnects after 90 s, the room asks after
-// 60 s); past the longest step of the lobby's back-off (120 s, from 180 s to 300 s) and into the
-// room's longest pause between asks.
+// 60 s); long past the library's answer time-out of the login the room sent into the silence;
+// past the longest step of the lobby's back-off (120 s, from 180 s to 300 s) and into the room's
+// longest pause between asks.
 INSTANTIATE_TEST_SUITE_P(
     ServersAndLengths, Silence,
-    ::testing::Values(SilenceCase{"WholeSiteFewSeconds", true, true, 8},
-                      SilenceCase{"WholeSitePastKeepAlive", true, true, 100},
-                      SilenceCase{"WholeSitePastLongestBackOff", true, true, 400},
-                      SilenceCase{"LobbyFewSeconds", true, false, 8},
-                      SilenceCase{"LobbyPastKeepAlive", true, false, 100},
-                      SilenceCase{"LobbyPastLongestBackOff", true, false, 400},
-                      SilenceCase{"RoomServerFewSeconds", false, true, 8},
-                      SilenceCase{"RoomServerPastKeepAlive", false, true, 100},
-                      SilenceCase{"RoomServerPastLongestBackOff", false, true, 400}),
+    ::testing::Values(SilenceCase{"WholeSiteFewSeconds", true, true, 8, false},
+                      SilenceCase{"WholeSitePastKeepAlive", true, true, 100, false},
+                      SilenceCase{"WholeSitePastLongestBackOff", true, true, 400, false},
+                      SilenceCase{"LobbyFewSeconds", true, false, 8, false},
+                      SilenceCase{"LobbyPastKeepAlive", true, false, 100, false},
+                      SilenceCase{"LobbyPastLongestBackOff", true, false, 400, false},
+                      SilenceCase{"RoomServerFewSeconds", false, true, 8, false},
+                      SilenceCase{"RoomServerPastKeepAlive", false, true, 100, true},
+                      SilenceCase{"RoomServerPastLoginAnswerTimeOut", false, true, 300, true},
+                      SilenceCase{"RoomServerPastLongestBackOff", false, true, 400, true}),
     SilenceCaseName);
 
 // The room server alone stops for minutes, long past the room's first asks for the room, as a
@@ -777,12 +790,13 @@ TEST_P(HeldRoomLogins, TheUserStaysInTheRoomWhateverOrderTheServerReadsThemIn) {
   app_test::Answered answered;
   for (int i = 0; i < 500; ++i)
     harness_.OnIdle([&] { app_test::AnswerBox(&answered, CMsgBoxDlg::kOkId); });
+  const size_t room_logins = AcceptedRoomLogins();
   site_->Hold(sitesim::Site::Servers::kRoom);
   AdvanceWithNetwork(300000, 1000);
   ASSERT_GE(SiteCount({{"dir", "in"}, {"type", 258}}), 2u) << "the room never asked for the room";
   // The server goes on while the room's latest login waits for its answer.
   auto login_waits = [] {
-    return Room() != nullptr && Room()->session() != nullptr && Room()->m_sessionLoggedIn == 0;
+    return Room() != nullptr && Room()->session() != nullptr && !Room()->m_recovery.logged_in();
   };
   for (int second = 0; second < 200 && !login_waits(); ++second) AdvanceWithNetwork(1000, 1000);
   ASSERT_TRUE(login_waits()) << "no room login went out in the silence";
@@ -798,6 +812,7 @@ TEST_P(HeldRoomLogins, TheUserStaysInTheRoomWhateverOrderTheServerReadsThemIn) {
   for (const CString& text : answered.texts)
     EXPECT_EQ(text.Find(u"别处登录"), -1) << CStringA(text).GetString();
   EXPECT_EQ(RefusedLogins(), 0u);
+  EXPECT_EQ(AcceptedRoomLogins() - room_logins, 1u) << "room logins the site accepted";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -111,7 +111,7 @@ class RoomSessionTest : public ::testing::Test {
     others.push_back(UserEntry(kOwnId, u"小明"));
     Post(0x105, LoginAnswer(std::move(others), heart));
     harness_.RunUntilIdle();
-    ASSERT_EQ(room_->m_sessionReady, 1);
+    ASSERT_TRUE(room_->session_ready());
   }
   // Logs in with `others` members from id 30000 on (and the own user last when `own`), the
   // answer applied in slices with no budget; returns once it is being applied.
@@ -177,7 +177,7 @@ TEST_F(RoomSessionTest, ConnectionThatCannotStartEndsTheSessionAtOnce) {
   ASSERT_TRUE(room_->PostMessage(WM_HOST_ENTER_ROOM, reinterpret_cast<WPARAM>(server), 0));
   harness_.RunUntilIdle();
   EXPECT_EQ(room_->session(), nullptr);
-  EXPECT_EQ(room_->m_sessionReady, 0);
+  EXPECT_FALSE(room_->session_ready());
 }
 
 TEST_F(RoomSessionTest, UrlTableGivesTheRoomPictureAndTheFaceMap) {
@@ -272,7 +272,7 @@ TEST_F(RoomSessionTest, AcceptedLoginFillsTheRoomAndShowsIt) {
   Post(0x105, answer);
   harness_.RunUntilIdle();
 
-  EXPECT_EQ(room_->m_keepAliveInterval, 30000);  // heart time 0
+  EXPECT_EQ(room_->m_recovery.keep_alive_ms(), 30000u);  // heart time 0
   EXPECT_EQ(room_->m_users.size(), 3u);
   ASSERT_NE(room_->FindUserById(501), nullptr);
   EXPECT_EQ(room_->FindUserById(501)->seal, 0);
@@ -305,7 +305,7 @@ TEST_F(RoomSessionTest, EntryPairsReachTheActivityNoticesAndTheOwnPlatformIsKept
   GiveSession();
   Post(0x105, answer);
   harness_.RunUntilIdle();
-  ASSERT_EQ(room_->m_sessionReady, 1);
+  ASSERT_TRUE(room_->session_ready());
   EXPECT_EQ(room_->FindUserById(501)->titleMark, 2);
   EXPECT_EQ(room_->FindUserById(502)->titleMark, 4);
   EXPECT_EQ(room_->m_mayorIdText, u"501");
@@ -394,7 +394,7 @@ TEST_F(RoomSessionTest, ALoginAfterAReconnectKeepsTheVisitsStartingBalances) {
   GiveSession();
   Post(0x105, LoginAnswer({own_entry(120000, 40)}));
   harness_.RunUntilIdle();
-  ASSERT_EQ(room_->m_sessionReady, 1);
+  ASSERT_TRUE(room_->session_ready());
   EXPECT_EQ(room_->m_startCoins, 120000);
   PostEvent(KYCOM_EVENT_CLOSED, room_->session(), room_->session()->generation());
   harness_.RunUntilIdle();
@@ -513,7 +513,7 @@ TEST_F(RoomSessionTest, ClosedAfterLoginAsksOnceThenBacksOff) {
   PostEvent(KYCOM_EVENT_CLOSED, room_->session(), room_->session()->generation());
   harness_.RunUntilIdle();
   EXPECT_EQ(room_->session(), nullptr);
-  EXPECT_EQ(room_->m_sessionReady, 0);
+  EXPECT_FALSE(room_->session_ready());
   harness_.Advance(2000);
   EXPECT_EQ(main_.Count(WM_ROOM_DISCONNECTED), 1u);
   // The lobby's re-entries keep failing before their login: the watchdog asks again with
@@ -630,7 +630,7 @@ TEST_F(RoomSessionTest, BigLoginAnswerIsAppliedInSlicesAndHoldsLaterRecordsBehin
   EXPECT_LT(probe.members, 3000u);
   EXPECT_EQ(room_->login_slices(), (3000u + 3) / 4);
   EXPECT_FALSE(room_->login_in_progress());
-  EXPECT_EQ(room_->m_sessionReady, 1);
+  EXPECT_TRUE(room_->session_ready());
   EXPECT_EQ(room_->m_users.size(), 3000u) << "one entered, one left after the list was whole";
   EXPECT_NE(room_->FindUserById(50000), nullptr);
   EXPECT_EQ(room_->FindUserById(30005), nullptr);
@@ -653,14 +653,14 @@ TEST_F(RoomSessionTest, TheStepsAfterABigLoginsMembersTakeSlicesOfTheirOwn) {
     harness_.RunUntilIdle(1);
     if (room_->m_users.size() != 400 || !room_->login_in_progress()) continue;
     ++after_members;
-    ready_early = ready_early || room_->m_sessionReady != 0;
+    ready_early = ready_early || room_->session_ready();
     entered_early = entered_early || main_.Count(WM_HOST_ROOM_ENTERED) != 0;
   }
   EXPECT_GE(after_members, 3) << "the steps after the members ran in the last members' slice";
   EXPECT_TRUE(ready_early || entered_early) << "some steps ran before the last one";
   harness_.RunUntilIdle();
   EXPECT_FALSE(room_->login_in_progress());
-  EXPECT_EQ(room_->m_sessionReady, 1);
+  EXPECT_TRUE(room_->session_ready());
   EXPECT_EQ(main_.Count(WM_HOST_ROOM_ENTERED), 1u);
   EXPECT_EQ(room_->m_users.size(), 401u) << "the held enter notice came after the whole login";
   EXPECT_NE(room_->FindUserById(50000), nullptr);
@@ -796,7 +796,7 @@ TEST_F(RoomSessionTest, ReplacedSessionDropsALoginAnswerInProgress) {
   harness_.RunUntilIdle();
   EXPECT_LT(room_->m_users.size(), 500u);
   EXPECT_EQ(room_->FindUserById(50000), nullptr);
-  EXPECT_EQ(room_->m_sessionReady, 0);
+  EXPECT_FALSE(room_->session_ready());
 }
 
 // The lists a login replaces are freed a part at a time between other messages. A re-entry
@@ -831,7 +831,7 @@ TEST_F(RoomSessionTest, ReentryWhileTheOldListsAreStillBeingFreedShowsOnlyTheLas
   harness_.RunUntilIdle(100000);
 
   EXPECT_EQ(room_->leftovers(), 0u);
-  EXPECT_EQ(room_->m_sessionReady, 1);
+  EXPECT_TRUE(room_->session_ready());
   ASSERT_EQ(room_->m_users.size(), 301u);
   const MemberList& members = room_->m_memberWnd.m_content.members;
   EXPECT_EQ(members.MemberCount(), 301);

@@ -44,8 +44,9 @@ void RoomServer::Push(int connection, const PushRule& p) {
       return;
     case PushRule::Action::kStallKeepAlive: {
       std::lock_guard<std::mutex> lock(lock_);
-      stall_until_ = std::chrono::steady_clock::now() +
-                     std::chrono::milliseconds(static_cast<int64_t>(p.seconds * 1000));
+      stalled_until_[connection] =
+          std::chrono::steady_clock::now() +
+          std::chrono::milliseconds(static_cast<int64_t>(p.seconds * 1000));
       site_.log.Write({{"dir", "stall_keepalive"}, {"server", name()}, {"seconds", p.seconds}});
       return;
     }

@@ -307,7 +307,8 @@ void RoomServer::OnKeepAlive(const Received& r) {
   gep_msg_29 a;
   {
     std::lock_guard<std::mutex> lock(lock_);
-    if (std::chrono::steady_clock::now() < stall_until_) {
+    const auto stalled = stalled_until_.find(r.connection);
+    if (stalled != stalled_until_.end() && std::chrono::steady_clock::now() < stalled->second) {
       site_.log.Write({{"dir", "withheld"},
                        {"server", name()},
                        {"conn", r.connection},

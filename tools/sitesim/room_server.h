@@ -195,7 +195,8 @@ class RoomServer : public GepReplier {
   std::vector<int32_t> refusals_;  // codes for the next room logins
   std::vector<int64_t> burst_;     // scripted members a push brought in, newest last
   int64_t next_burst_id_ = 7000000;
-  std::chrono::steady_clock::time_point stall_until_{};
+  // Connections whose keep-alives go unanswered, until when.
+  std::map<int, std::chrono::steady_clock::time_point> stalled_until_;
   bool sweeping_ = false;
   std::atomic<uint16_t> media_port_{0};
   MediaRelay* media_relay_ = nullptr;

@@ -66,7 +66,8 @@
 //     {"server": "room", "at": 5, "kick": {"kind": 0, "by": 90001, "target": 0}},
 //     {"server": "room", "at": 5, "mute": {"mode": 0, "by": 90001}},
 //     {"server": "room", "at": 5, "role": {"value": 900, "by": 90001}},
-//     {"server": "room", "at": 2, "stall_keepalive": 60},  // no keep-alive answers for N s
+//     {"server": "room", "at": 2, "stall_keepalive": 60},  // no keep-alive answers for N s on
+//                                                             // the connection pushed to
 //     {"server": "room", "at": 2, "refuse_login": "0x80140002"},  // the next room login
 //     {"server": "room", "at": 2, "drop": true},
 //     {"server": "room", "at": 3, "media": {"drop": 0}},  // the media relay drops the stream of
