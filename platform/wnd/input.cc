@@ -475,6 +475,17 @@ HWND SetFocus(HWND hwnd) {
 
 HWND GetFocus() { return S().focus; }
 
+bool ClickTakesFocus(HWND control) {
+  Window* w = Find(control);
+  if (!w) return false;
+  return !(TopLevelOf(w)->ex_style & WS_EX_KEEPTYPING);
+}
+
+bool IsTextInput(HWND control) {
+  if (!Find(control)) return false;
+  return (SendMessageW(control, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) != 0;
+}
+
 namespace {
 // A control that keeps the focus while its window loses or regains the activation gets no
 // focus message, yet controls draw their focus mark only in the active window: repaint it.
