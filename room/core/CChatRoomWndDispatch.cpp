@@ -162,6 +162,7 @@ ChatQueue::Entry CChatRoomWnd::ChatQueueEntry(UINT message, SessionRecordPtr rec
                          entry.lane == ChatLane::kShortMessage;
     entry.toOwnUser = to_user && own != 0 && !from_own && chat->message.target_id == own;
     entry.keep = from_own || entry.toOwnUser;
+    entry.own = from_own;
     entry.work = ChatLineWork(chat);
   }
   entry.bytes = ChatRecordBytes(*record);

@@ -261,11 +261,8 @@ void CChatRoomWnd::BroadcastUserAction(int64_t room, int64_t password, int64_t i
 
 bool CChatRoomWnd::SendAutoReply(int64_t target, int kind) {
   const DWORD now = GetTickCount();
-  // The stamp is the last chat send's, which SendChatText keeps too.
-  const bool too_soon = m_chatSent && now - m_lastChatSendTick < kAutoReplyInterval;
-  m_chatSent = true;
-  m_lastChatSendTick = now;
-  if (too_soon) return false;
+  // Unsigned difference: right across the tick count's wrap.
+  if (m_autoReplySent && now - m_lastAutoReplyTick < kAutoReplyInterval) return false;
   if (kind == 1 && GetEffectiveLevel(m_pOwnUser) <= 1) return false;
   if (m_toolBar.m_hWnd == nullptr) return false;
   const CString text = m_toolBar.GetHostedText();
@@ -280,6 +277,10 @@ bool CChatRoomWnd::SendAutoReply(int64_t target, int kind) {
   if (OwnHidden()) chat.message.srcnick = m_pOwnUser->nick.GetString();
   chat.message.message = encoded.GetString();
   SendRoomRequest(0x110, &chat, target);
+  m_autoReplySent = true;
+  m_lastAutoReplyTick = now;
+  m_chatSent = true;
+  m_lastChatSendTick = now;
   return true;
 }
 
