@@ -203,16 +203,19 @@ class CChatRoomWnd : public CWnd {
   // A line written while the queue releases a chat line is part of that line and goes at once.
   // REQUIRES: every text from the server or another user in `html` went through HtmlEscape /
   // HtmlEscapeAttribute / HtmlLinkValue.
+  // Every writer names its line's kind: kOwnUser only for the room's answers to what the own
+  // user did here (a refusal, a "too long", a paste told), which no flood of others' lines
+  // pushes out; whatever a message from the site or another user brings is of its own kind.
   enum class LineKind : uint8_t { kOwnUser, kEnterLeave, kGift, kLuck, kNotice };
-  void AppendHtml(const CString& html, int index, LineKind kind = LineKind::kOwnUser);
+  void AppendHtml(const CString& html, int index, LineKind kind);
   // The same for the chat-only twins (pair 0: 1048 of the public view, 1: 1049 of the
   // private view), which the chat renderer writes; they reset past kTwinLineLimit.
   void AppendTwinHtml(const CString& html, int pair, LineKind kind = LineKind::kNotice);
   // String 10167 with `text` (escaped here) and the message type, for chat view 1 (the view
   // options do not hold it back; the line limit counts it), paced as AppendHtml's lines. Nothing
   // for a null or empty text.
-  void ShowSystemLine(const CString& text, uint32_t type, LineKind kind = LineKind::kOwnUser);
-  void ShowSystemLine(const WCHAR* text, uint32_t type, LineKind kind = LineKind::kOwnUser);
+  void ShowSystemLine(const CString& text, uint32_t type, LineKind kind);
+  void ShowSystemLine(const WCHAR* text, uint32_t type, LineKind kind);
   // Lines written to chat view `index` since its last reset.
   int ViewLineCount(int index) const;
   static constexpr int kViewLineLimits[4] = {100, 500, 20, 80};
@@ -636,8 +639,9 @@ class CChatRoomWnd : public CWnd {
   // line, `label` and the place, comes back as WM_ROOM_SYSTEM_TEXT. Nothing without that page.
   bool LookUpIpLocation(const CString& ipText, const CString& label);
   // Writes a line of plain text (escaped here) into chat view `index` as a 13-pixel line.
-  void AppendPlainLine(const CString& text, int index);
-  // A red hint line ("【提示】：" + text, the text escaped) into chat view 1.
+  void AppendPlainLine(const CString& text, int index, LineKind kind);
+  // A red hint line ("【提示】：" + text, the text escaped) into chat view 1: an answer to what
+  // the own user did.
   void AppendHintLine(const CString& text);
   // Colour words offered to the greeting and the colour-word menu ("colorword.xml").
   struct ColourWord {

@@ -345,7 +345,8 @@ void CChatRoomWnd::ShowDroppedLines(const ChatQueue::Dropped& dropped) {
   ++m_releasing;
   const auto show = [this](const WCHAR* text, size_t lane, size_t count) {
     if (count > 0)
-      ShowSystemLine(FormatChecked(text, {LaneWordOf(lane), static_cast<int64_t>(count)}), 0x110);
+      ShowSystemLine(FormatChecked(text, {LaneWordOf(lane), static_cast<int64_t>(count)}), 0x110,
+                     LineKind::kNotice);
   };
   for (size_t lane = 0; lane < kChatLaneCount; ++lane)
     show(kDroppedLinesText, lane, dropped.others[lane]);

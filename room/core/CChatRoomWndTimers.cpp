@@ -148,7 +148,7 @@ void CChatRoomWnd::OnWatchdogTick() {
       if (m_hMainWnd != nullptr)
         ::PostMessageW(m_hMainWnd, WM_HOST_NET_STATE, 2, kRoomNetNotConnected);
       if (m_html[kChatView1].m_hWnd != nullptr) {
-        AppendHtml(LoadResString(kNetworkLostString), 1);
+        AppendHtml(LoadResString(kNetworkLostString), 1, LineKind::kNotice);
         m_toldDisconnected = true;
       }
     }
@@ -200,7 +200,7 @@ void CChatRoomWnd::AskForReconnect() {
     ::PostMessageW(m_hMainWnd, WM_HOST_NET_STATE, 2, m_lostNetState);
   if (m_hMainWnd != nullptr) ::PostMessageW(m_hMainWnd, WM_ROOM_DISCONNECTED, 0, 0);
   if (m_html[kChatView1].m_hWnd != nullptr) {
-    AppendHtml(kReconnectLine, 1);
+    AppendHtml(kReconnectLine, 1, LineKind::kNotice);
     m_toldDisconnected = true;
   }
 }

@@ -672,7 +672,7 @@ TEST_F(RoomDispatchTest, FullChatViewsDropTheirOldestLinesAndSystemLinesAreEscap
     const int limit = CChatRoomWnd::kViewLineLimits[index];
     const int written = 3 * limit + 7;
     for (int i = 1; i <= written; ++i) {
-      f_.room_->AppendHtml(line(i), index);
+      f_.room_->AppendHtml(line(i), index, CChatRoomWnd::LineKind::kOwnUser);
       const int held = f_.room_->ViewLineCount(index);
       ASSERT_LE(held, limit) << "after line " << i;
       ASSERT_GE(held, std::min(i, limit - limit / 4)) << "the view emptied at line " << i;
@@ -689,13 +689,15 @@ TEST_F(RoomDispatchTest, FullChatViewsDropTheirOldestLinesAndSystemLinesAreEscap
     EXPECT_EQ(view.Find(line(written - held).GetString()), -1) << "an old line stayed";
   }
   const int lines = f_.room_->ViewLineCount(1);
-  f_.room_->AppendHtml(u"", 1);
-  f_.room_->AppendHtml(u"<dt>ignored</dt>", 4);
+  f_.room_->AppendHtml(u"", 1, CChatRoomWnd::LineKind::kOwnUser);
+  f_.room_->AppendHtml(u"<dt>ignored</dt>", 4, CChatRoomWnd::LineKind::kOwnUser);
   EXPECT_EQ(f_.room_->ViewLineCount(1), lines);
 
-  f_.room_->ShowSystemLine(u"<a href=?link=file:///etc&>x</a>", 0x111);
-  f_.room_->ShowSystemLine(CString(), 0x111);
-  f_.room_->ShowSystemLine(static_cast<const WCHAR*>(nullptr), 0x111);
+  f_.room_->ShowSystemLine(u"<a href=?link=file:///etc&>x</a>", 0x111,
+                           CChatRoomWnd::LineKind::kOwnUser);
+  f_.room_->ShowSystemLine(CString(), 0x111, CChatRoomWnd::LineKind::kOwnUser);
+  f_.room_->ShowSystemLine(static_cast<const WCHAR*>(nullptr), 0x111,
+                           CChatRoomWnd::LineKind::kOwnUser);
   EXPECT_EQ(f_.room_->ViewLineCount(1), lines + 1);
   const CString view = f_.ViewSource(kChatView1);
   EXPECT_GE(view.Find(u"【系统消息】: &lt;a"), 0) << platform::Utf16ToUtf8(view.GetString());
