@@ -247,6 +247,13 @@ void CookOther(const InputEvent& ev) {
       s.sync_cursor = ev.pt;
       m.pt = ev.pt;
       m.hwnd = KeyboardTarget();
+      // A window one types in scrolls what is under the mouse: its lists need not take the
+      // keyboard from the input to be scrolled.
+      if (Window* typing = m.hwnd ? Find(m.hwnd) : nullptr;
+          typing && (TopLevelOf(typing)->ex_style & WS_EX_KEEPTYPING)) {
+        Window* under = Find(HitTestScreen(ev.pt).hwnd);
+        if (under && TopLevelOf(under) == TopLevelOf(typing)) m.hwnd = under->hwnd;
+      }
       if (!m.hwnd) m.hwnd = HitTestScreen(ev.pt).hwnd;
       if (!m.hwnd) return;
       m.message = WM_MOUSEWHEEL;

@@ -696,8 +696,8 @@ class CChatRoomWnd : public CWnd {
   void RequestPrivateVideo(int64_t id);
   void ToggleRoomMute(int64_t id);
   void BroadcastUserAction(int64_t room, int64_t password, int64_t id, int action, int type);
-  // The automatic reply (the tool bar's hosted text) to a line of `kind` from `target`, at most
-  // one per kAutoReplyInterval; true when one was sent.
+  // The automatic reply (the tool bar's hosted text) to a line of `kind` from `target`, never
+  // within kAutoReplyInterval of the last line that asked for one; true when one was sent.
   bool SendAutoReply(int64_t target, int kind);
   // False when nothing went out (no own user, the own id, a count below one, no connection).
   bool SendGiftTo(int64_t target, int giftNumber, int count);
@@ -1096,10 +1096,11 @@ class CChatRoomWnd : public CWnd {
   // first, so the first line of a visit is never held back.
   DWORD m_lastChatSendTick = 0;
   bool m_chatSent = false;
-  // The last automatic reply sent: replies keep their own pace, so lines addressed to the user
-  // never hold back what he types; only a reply that went counts as a chat send.
+  // The last line that asked for the automatic reply: replies keep their own pace, so lines
+  // addressed to the user never hold back what he types; only a reply that went counts as a
+  // chat send.
   DWORD m_lastAutoReplyTick = 0;
-  bool m_autoReplySent = false;
+  bool m_autoReplyAsked = false;
 
   // Chat lines. OnChatText (declared with the views) acts on the control parameters, resolves
   // sender and target by whole 64-bit id once (ResolveChatLine) and renders kinds 0 and 1

@@ -104,7 +104,6 @@ class ChatBacklog {
     SessionRecordPtr record;  // a session record; null for a line made for a view
     LPARAM session = 0;
     bool keep = false;  // the own user's line or one addressed to him
-    bool own = false;   // the own user's line (keep is set too): the highest rank
     size_t work = 0;    // WorkOf the line
     ChatLane lane = ChatLane::kPublic;
     bool toOwnUser = false;  // addressed to the own user by someone else
@@ -116,6 +115,7 @@ class ChatBacklog {
     // Outside the bound: never dropped, its work and bytes not counted.
     bool pinned = false;
     uint64_t order = 0;  // set by Push: entries leave in the order they came
+    bool own = false;    // the own user's line (keep is set too): the highest rank
   };
 
   // What a line made for a view holds while it waits.

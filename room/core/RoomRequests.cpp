@@ -262,8 +262,13 @@ void CChatRoomWnd::BroadcastUserAction(int64_t room, int64_t password, int64_t i
 
 bool CChatRoomWnd::SendAutoReply(int64_t target, int kind) {
   const DWORD now = GetTickCount();
-  // Unsigned difference: right across the tick count's wrap.
-  if (m_autoReplySent && now - m_lastAutoReplyTick < kAutoReplyInterval) return false;
+  // The reply's own time, set by every line that asks for one (unsigned difference: right
+  // across the tick count's wrap), so a flood addressed to the user gets one reply, not one
+  // every interval. It never holds back what the user types: only a reply sent does.
+  const bool too_soon = m_autoReplyAsked && now - m_lastAutoReplyTick < kAutoReplyInterval;
+  m_autoReplyAsked = true;
+  m_lastAutoReplyTick = now;
+  if (too_soon) return false;
   if (kind == 1 && GetEffectiveLevel(m_pOwnUser) <= 1) return false;
   if (m_toolBar.m_hWnd == nullptr) return false;
   const CString text = m_toolBar.GetHostedText();
@@ -278,8 +283,6 @@ bool CChatRoomWnd::SendAutoReply(int64_t target, int kind) {
   if (OwnHidden()) chat.message.srcnick = m_pOwnUser->nick.GetString();
   chat.message.message = encoded.GetString();
   SendRoomRequest(0x110, &chat, target);
-  m_autoReplySent = true;
-  m_lastAutoReplyTick = now;
   m_chatSent = true;
   m_lastChatSendTick = now;
   return true;

@@ -426,6 +426,28 @@ TEST(RoomChatFloodTest, TwoMembersFloodingAtOnceKeepTheBoundAndTheWhispersToTheO
   EXPECT_EQ(view.Find(u"发给您的"), -1) << "no line to the own user was dropped";
 }
 
+// The room's answers to what the user does are never pushed out by a flood, not even of lines
+// addressed to him: a refusal made while whispers to him pour in is shown, as are the drops.
+TEST(RoomChatFloodTest, AnAnswerToTheUserDuringAFloodToHimIsShown) {
+  FloodRoom room;
+  RoomFixture& f = room.f;
+  constexpr int kLines = 400;
+  for (int n = 0; n < kLines; ++n) {
+    gep_msg_272 whisper = ChatLine(1, u"w" + platform::Utf8ToUtf16(std::to_string(n)));
+    whisper.message.target_id = kFloodOwnId;
+    ASSERT_TRUE(f.Post(0x110, whisper));
+    f.harness_.Advance(1);
+    if (n == kLines / 4) {
+      const std::u16string too_long(CChatRoomWnd::kChatTextLimit + 1, u'a');
+      ASSERT_EQ(f.room_->SendChatText(too_long.c_str(), nullptr), 0);
+    }
+  }
+  room.Drain();
+  const CString view = f.ViewSource(kChatView1);
+  EXPECT_NE(view.Find(u"发给您的私聊消息过多，已略过"), -1) << "the flood did drop lines";
+  EXPECT_NE(view.Find(u"您输入文字太长"), -1) << "the refusal is shown";
+}
+
 // The longest lines of every kind, from one member or two at once, reach the room faster than
 // its thread takes them (a thread that gets the processor late finds a quarter of a second of
 // lines posted at a time): wherever they are, posted by the connection and not yet taken,
