@@ -427,25 +427,28 @@ TEST(RoomChatFloodTest, TwoMembersFloodingAtOnceKeepTheBoundAndTheWhispersToTheO
 }
 
 // The room's answers to what the user does are never pushed out by a flood, not even of lines
-// addressed to him: a refusal made while whispers to him pour in is shown, as are the drops.
-TEST(RoomChatFloodTest, AnAnswerToTheUserDuringAFloodToHimIsShown) {
+// addressed to him: each refusal made while whispers to him pour in is shown, as are the drops.
+TEST(RoomChatFloodTest, AnswersToTheUserDuringAFloodToHimAreShown) {
   FloodRoom room;
   RoomFixture& f = room.f;
   constexpr int kLines = 400;
+  const std::u16string too_long(CChatRoomWnd::kChatTextLimit + 1, u'a');
+  int refusals = 0;
   for (int n = 0; n < kLines; ++n) {
     gep_msg_272 whisper = ChatLine(1, u"w" + platform::Utf8ToUtf16(std::to_string(n)));
     whisper.message.target_id = kFloodOwnId;
     ASSERT_TRUE(f.Post(0x110, whisper));
     f.harness_.Advance(1);
-    if (n == kLines / 4) {
-      const std::u16string too_long(CChatRoomWnd::kChatTextLimit + 1, u'a');
+    // He presses Return on a line too long now and then, while the queue is full.
+    if (n >= 100 && n < 300 && n % 20 == 7) {
       ASSERT_EQ(f.room_->SendChatText(too_long.c_str(), nullptr), 0);
+      ++refusals;
     }
   }
   room.Drain();
   const CString view = f.ViewSource(kChatView1);
   EXPECT_NE(view.Find(u"发给您的私聊消息过多，已略过"), -1) << "the flood did drop lines";
-  EXPECT_NE(view.Find(u"您输入文字太长"), -1) << "the refusal is shown";
+  EXPECT_EQ(Occurrences(view, u"您输入文字太长"), refusals) << "every refusal is shown";
 }
 
 // The longest lines of every kind, from one member or two at once, reach the room faster than
