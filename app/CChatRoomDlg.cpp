@@ -147,6 +147,9 @@ int64_t CChatRoomDlg::Now() const { return static_cast<int64_t>(::time(nullptr))
 BOOL CChatRoomDlg::OnInitDialog() {
   CKtvBaseDlg::OnInitDialog();
   ModifyStyle(0, kExtraStyle);
+  // A chat window: the keyboard stays in the chat input while the person works the room's
+  // buttons, and comes back to it when a dialog, picker or list of the room closes.
+  ModifyStyleEx(0, WS_EX_KEEPTYPING);
 
   // A new room: the header starts empty.
   m_strRoomName.Empty();

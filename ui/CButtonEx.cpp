@@ -37,7 +37,8 @@ bool CButtonEx::CursorIsOverMe() const {
 
 int CButtonEx::GetDrawState() {
   if (!IsWindowEnabled()) return 3;
-  if (::GetCapture() == m_hWnd && ::GetFocus() == m_hWnd) return 2;
+  // Held by the mouse: a button in a window one types in is pressed without the keyboard.
+  if (::GetCapture() == m_hWnd && (::GetFocus() == m_hWnd || !::ClickTakesFocus(m_hWnd))) return 2;
   if (CursorIsOverMe()) return 1;
   return 0;
 }

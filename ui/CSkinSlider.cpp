@@ -48,7 +48,7 @@ int CSkinSlider::GetPos() const {
 void CSkinSlider::OnLButtonDown(UINT flags, CPoint point) {
   if (m_bEnabled) {
     SetCapture();
-    SetFocus();
+    if (::ClickTakesFocus(m_hWnd)) SetFocus();
     m_bDragging = TRUE;
     OnMouseMove(flags, point);
     Invalidate(TRUE);

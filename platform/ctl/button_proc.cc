@@ -174,7 +174,7 @@ LRESULT ButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (TypeOf(h) == BS_GROUPBOX) return 0;
       SetCapture(h);
       if (!(s = StateOf<ButtonState>(h))) return 0;
-      if (GetFocus() != h) SetFocus(h);
+      if (GetFocus() != h && ClickTakesFocus(h)) SetFocus(h);
       if (!(s = StateOf<ButtonState>(h))) return 0;
       s->mouse = true;
       SetPushed(h, s, true);

@@ -10,6 +10,7 @@
 // more items than rows has a scroll bar on its right that the mouse works (arrows, track and a
 // dragged thumb), so every item can be reached without the keyboard or a wheel.
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "platform/ctl/CComboBox.h"
@@ -25,6 +26,9 @@ constexpr int kFieldEdges = 6;  // the field's frame and padding around its text
 struct Combo {
   HWND hwnd = nullptr;
   HWND list = nullptr;  // the drop-down window while dropped
+  // In a window one types in (WS_EX_KEEPTYPING), the control a click on a drop-down list took
+  // the keyboard from: it gets it back when the list closes.
+  HWND typing_in = nullptr;
   struct Item {
     CString text;
     DWORD_PTR data = 0;
@@ -430,7 +434,12 @@ void Combo::Close(bool select_hot) {
   CommandParent(hwnd, CBN_CLOSEUP);
   if (!IsWindow(hwnd)) return;
   if (changed) CommandParent(hwnd, CBN_SELCHANGE);
-  if (IsWindow(hwnd)) InvalidateRect(hwnd, nullptr, TRUE);
+  if (!IsWindow(hwnd)) return;
+  InvalidateRect(hwnd, nullptr, TRUE);
+  const HWND back = std::exchange(typing_in, nullptr);
+  if (back && GetFocus() == hwnd && IsWindow(back) && IsWindowVisible(back) &&
+      IsWindowEnabled(back))
+    SetFocus(back);
 }
 
 // ---- the face -------------------------------------------------------------------------------
@@ -602,6 +611,12 @@ LRESULT ComboProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     }
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
+      // A list picked from by the mouse in a window one types in gives the keyboard back to the
+      // input it was in once it closes; while open, it has the keyboard for its arrows.
+      if ((c->Style() & 3) == CBS_DROPDOWNLIST && !c->list && !ClickTakesFocus(hwnd)) {
+        const HWND focus = GetFocus();
+        c->typing_in = focus != hwnd && IsTextInput(focus) ? focus : nullptr;
+      }
       SetFocus(hwnd);
       // In a box with an edit field only the arrow drops the list: a click on the text is for
       // typing.

@@ -140,7 +140,7 @@ LRESULT SliderProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       if (auto* r = reinterpret_cast<RECT*>(lparam)) *r = s->ChannelRect();
       return 0;
     case WM_LBUTTONDOWN: {
-      SetFocus(hwnd);
+      if (ClickTakesFocus(hwnd)) SetFocus(hwnd);
       SetCapture(hwnd);
       const int along = s->Vertical() ? GET_Y_LPARAM(lparam) : GET_X_LPARAM(lparam);
       const RECT thumb = s->ThumbRect();

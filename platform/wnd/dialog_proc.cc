@@ -57,6 +57,11 @@ LRESULT DefDlgProcW(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
         if (focus && IsChild(hwnd, focus)) w->saved_focus = focus;
       } else {
         HWND target = w->saved_focus && IsChild(hwnd, w->saved_focus) ? w->saved_focus : nullptr;
+        // A window one types in gives the keyboard back only to an input: a button that had it
+        // would take the next Space or Return typed as a press.
+        if (target && (w->ex_style & WS_EX_KEEPTYPING) &&
+            (!IsTextInput(target) || !IsWindowVisible(target) || !IsWindowEnabled(target)))
+          target = nullptr;
         if (!target) target = FirstTabItem(hwnd);
         SetFocus(target ? target : hwnd);
       }

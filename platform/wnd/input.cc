@@ -247,6 +247,13 @@ void CookOther(const InputEvent& ev) {
       s.sync_cursor = ev.pt;
       m.pt = ev.pt;
       m.hwnd = KeyboardTarget();
+      // A window one types in scrolls what is under the mouse: its lists need not take the
+      // keyboard from the input to be scrolled.
+      if (Window* typing = m.hwnd ? Find(m.hwnd) : nullptr;
+          typing && (TopLevelOf(typing)->ex_style & WS_EX_KEEPTYPING)) {
+        Window* under = Find(HitTestScreen(ev.pt).hwnd);
+        if (under && TopLevelOf(under) == TopLevelOf(typing)) m.hwnd = under->hwnd;
+      }
       if (!m.hwnd) m.hwnd = HitTestScreen(ev.pt).hwnd;
       if (!m.hwnd) return;
       m.message = WM_MOUSEWHEEL;
@@ -474,6 +481,17 @@ HWND SetFocus(HWND hwnd) {
 }
 
 HWND GetFocus() { return S().focus; }
+
+bool ClickTakesFocus(HWND control) {
+  Window* w = Find(control);
+  if (!w) return false;
+  return !(TopLevelOf(w)->ex_style & WS_EX_KEEPTYPING);
+}
+
+bool IsTextInput(HWND control) {
+  if (!Find(control)) return false;
+  return (SendMessageW(control, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) != 0;
+}
 
 namespace {
 // A control that keeps the focus while its window loses or regains the activation gets no

@@ -28,6 +28,11 @@ HWND GetCapture();
 
 HWND SetFocus(HWND hwnd);
 HWND GetFocus();
+// Whether a click on `control` (a button, a slider) gives it the keyboard: not in a window
+// with WS_EX_KEEPTYPING.
+bool ClickTakesFocus(HWND control);
+// Whether `control` is a text input (its dialog code has DLGC_HASSETSEL).
+bool IsTextInput(HWND control);
 HWND SetActiveWindow(HWND hwnd);
 HWND GetActiveWindow();
 HWND GetForegroundWindow();

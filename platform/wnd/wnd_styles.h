@@ -43,6 +43,12 @@ constexpr DWORD WS_EX_STATICEDGE = 0x00020000;
 constexpr DWORD WS_EX_APPWINDOW = 0x00040000;
 constexpr DWORD WS_EX_LAYERED = 0x00080000;
 constexpr DWORD WS_EX_NOACTIVATE = 0x08000000;
+// A top-level window a person types in (a chat window): the keyboard stays in its inputs. A
+// click on one of its buttons or sliders works it without taking the keyboard (Tab still
+// reaches them: ClickTakesFocus), and when the window is active again the keyboard goes back
+// to the input that last had it (a control whose dialog code has DLGC_HASSETSEL), or else to
+// the first control in the tab order, not to a button.
+constexpr DWORD WS_EX_KEEPTYPING = 0x00800000;
 
 // Dialog styles (the dialog window keeps them in its style).
 constexpr DWORD DS_ABSALIGN = 0x01;

@@ -220,7 +220,7 @@ void CRoomSetupPage::OnDeputyButton() {
   if (id > 0)
     room->PostMessage(WM_ROOM_ADMIN_REQUEST, 2, static_cast<LPARAM>(id));
   else
-    room->AppendHtml(LoadResString(kWrongNumberString), 1);
+    room->AppendHtml(LoadResString(kWrongNumberString), 1, CChatRoomWnd::LineKind::kOwnUser);
 }
 
 void CRoomSetupPage::OnPasswordButton() {

@@ -165,11 +165,13 @@ void CChatWnd::OnSend() {
   if (room != nullptr && room->m_pOwnUser != nullptr) {
     const int level = room->m_pOwnUser->level;
     if (level == 1 && text.GetLength() > kRegisteredLimit) {
-      room->AppendHtml(LoadResString(kRegisteredLimitText), kPrivateView);
+      room->AppendHtml(LoadResString(kRegisteredLimitText), kPrivateView,
+                       CChatRoomWnd::LineKind::kOwnUser);
       return;
     }
     if (level == 0 && text.GetLength() > kGuestLimit) {
-      room->AppendHtml(LoadResString(kGuestLimitText), kPrivateView);
+      room->AppendHtml(LoadResString(kGuestLimitText), kPrivateView,
+                       CChatRoomWnd::LineKind::kOwnUser);
       return;
     }
   }

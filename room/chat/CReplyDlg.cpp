@@ -123,7 +123,8 @@ void CReplyDlg::OnFaceButton() {
   CChatRoomWnd* room = g_CurrentRoomWnd;
   if (room == nullptr) return;
   if (!CToolFaceDlg::HasFaceImages()) {
-    room->AppendHtml(CToolFaceDlg::kFacesLoadingLine, kPrivateView);
+    room->AppendHtml(CToolFaceDlg::kFacesLoadingLine, kPrivateView,
+                     CChatRoomWnd::LineKind::kOwnUser);
     return;
   }
   m_faceDlg.ToggleAbove(*this);
@@ -138,7 +139,8 @@ LRESULT CReplyDlg::OnItemChosen(WPARAM, LPARAM lparam) {
     m_edit.InsertImage(face->path, face->index);
     m_edit.SetFocus();
   } else {
-    room->AppendHtml(LoadResString(kMemberFaceText), kPrivateView);
+    room->AppendHtml(LoadResString(kMemberFaceText), kPrivateView,
+                     CChatRoomWnd::LineKind::kOwnUser);
   }
   return 0;
 }

@@ -278,7 +278,7 @@ void CToolBarWnd::OnToolButton(UINT id) {
 void CToolBarWnd::OnFace() {
   if (g_CurrentRoomWnd == nullptr || g_CurrentRoomWnd->m_hWnd == nullptr) return;
   if (!CToolFaceDlg::HasFaceImages()) {
-    g_CurrentRoomWnd->AppendHtml(kLoadingFacesLine, 1);
+    g_CurrentRoomWnd->AppendHtml(kLoadingFacesLine, 1, CChatRoomWnd::LineKind::kOwnUser);
     return;
   }
   if (m_faceDlg.m_hWnd == nullptr) return;

@@ -203,16 +203,19 @@ class CChatRoomWnd : public CWnd {
   // A line written while the queue releases a chat line is part of that line and goes at once.
   // REQUIRES: every text from the server or another user in `html` went through HtmlEscape /
   // HtmlEscapeAttribute / HtmlLinkValue.
+  // Every writer names its line's kind: kOwnUser only for the room's answers to what the own
+  // user did here (a refusal, a "too long", a paste told), which no flood of others' lines
+  // pushes out; whatever a message from the site or another user brings is of its own kind.
   enum class LineKind : uint8_t { kOwnUser, kEnterLeave, kGift, kLuck, kNotice };
-  void AppendHtml(const CString& html, int index, LineKind kind = LineKind::kOwnUser);
+  void AppendHtml(const CString& html, int index, LineKind kind);
   // The same for the chat-only twins (pair 0: 1048 of the public view, 1: 1049 of the
   // private view), which the chat renderer writes; they reset past kTwinLineLimit.
   void AppendTwinHtml(const CString& html, int pair, LineKind kind = LineKind::kNotice);
   // String 10167 with `text` (escaped here) and the message type, for chat view 1 (the view
   // options do not hold it back; the line limit counts it), paced as AppendHtml's lines. Nothing
   // for a null or empty text.
-  void ShowSystemLine(const CString& text, uint32_t type, LineKind kind = LineKind::kOwnUser);
-  void ShowSystemLine(const WCHAR* text, uint32_t type, LineKind kind = LineKind::kOwnUser);
+  void ShowSystemLine(const CString& text, uint32_t type, LineKind kind);
+  void ShowSystemLine(const WCHAR* text, uint32_t type, LineKind kind);
   // Lines written to chat view `index` since its last reset.
   int ViewLineCount(int index) const;
   static constexpr int kViewLineLimits[4] = {100, 500, 20, 80};
@@ -635,8 +638,9 @@ class CChatRoomWnd : public CWnd {
   // line, `label` and the place, comes back as WM_ROOM_SYSTEM_TEXT. Nothing without that page.
   bool LookUpIpLocation(const CString& ipText, const CString& label);
   // Writes a line of plain text (escaped here) into chat view `index` as a 13-pixel line.
-  void AppendPlainLine(const CString& text, int index);
-  // A red hint line ("【提示】：" + text, the text escaped) into chat view 1.
+  void AppendPlainLine(const CString& text, int index, LineKind kind);
+  // A red hint line ("【提示】：" + text, the text escaped) into chat view 1: an answer to what
+  // the own user did.
   void AppendHintLine(const CString& text);
   // Colour words offered to the greeting and the colour-word menu ("colorword.xml").
   struct ColourWord {
@@ -691,6 +695,8 @@ class CChatRoomWnd : public CWnd {
   void RequestPrivateVideo(int64_t id);
   void ToggleRoomMute(int64_t id);
   void BroadcastUserAction(int64_t room, int64_t password, int64_t id, int action, int type);
+  // The automatic reply (the tool bar's hosted text) to a line of `kind` from `target`, never
+  // within kAutoReplyInterval of the last line that asked for one; true when one was sent.
   bool SendAutoReply(int64_t target, int kind);
   // False when nothing went out (no own user, the own id, a count below one, no connection).
   bool SendGiftTo(int64_t target, int giftNumber, int count);
@@ -1085,10 +1091,15 @@ class CChatRoomWnd : public CWnd {
   static constexpr DWORD kGuestChatPauseMs = 5000;
   static constexpr DWORD kChatFloodPauseMs = 1000;
   static constexpr int64_t kShortMessageCoins = 10000;
-  // The last chat send (SendChatText and the automatic reply share it); never set at first,
-  // so the first line of a visit is never held back.
+  // The last chat line sent (by SendChatText, or an automatic reply that went); never set at
+  // first, so the first line of a visit is never held back.
   DWORD m_lastChatSendTick = 0;
   bool m_chatSent = false;
+  // The last line that asked for the automatic reply: replies keep their own pace, so lines
+  // addressed to the user never hold back what he types; only a reply that went counts as a
+  // chat send.
+  DWORD m_lastAutoReplyTick = 0;
+  bool m_autoReplyAsked = false;
 
   // Chat lines. OnChatText (declared with the views) acts on the control parameters, resolves
   // sender and target by whole 64-bit id once (ResolveChatLine) and renders kinds 0 and 1

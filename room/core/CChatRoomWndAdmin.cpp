@@ -23,7 +23,9 @@ bool CChatRoomWnd::MayAdministerRoom() {
          (own->rank == 17 || own->rank == 18 || own->rank == 23 || own->level == 23);
 }
 
-void CChatRoomWnd::ShowAdminRefusal() { AppendHtml(LoadResString(kAdminRefusalString), 1); }
+void CChatRoomWnd::ShowAdminRefusal() {
+  AppendHtml(LoadResString(kAdminRefusalString), 1, LineKind::kOwnUser);
+}
 
 std::vector<CString> CChatRoomWnd::BulletinTexts() const {
   std::vector<CString> texts;

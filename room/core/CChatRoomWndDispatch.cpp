@@ -162,6 +162,7 @@ ChatQueue::Entry CChatRoomWnd::ChatQueueEntry(UINT message, SessionRecordPtr rec
                          entry.lane == ChatLane::kShortMessage;
     entry.toOwnUser = to_user && own != 0 && !from_own && chat->message.target_id == own;
     entry.keep = from_own || entry.toOwnUser;
+    entry.own = from_own;
     entry.work = ChatLineWork(chat);
   }
   entry.bytes = ChatRecordBytes(*record);
@@ -344,7 +345,8 @@ void CChatRoomWnd::ShowDroppedLines(const ChatQueue::Dropped& dropped) {
   ++m_releasing;
   const auto show = [this](const WCHAR* text, size_t lane, size_t count) {
     if (count > 0)
-      ShowSystemLine(FormatChecked(text, {LaneWordOf(lane), static_cast<int64_t>(count)}), 0x110);
+      ShowSystemLine(FormatChecked(text, {LaneWordOf(lane), static_cast<int64_t>(count)}), 0x110,
+                     LineKind::kNotice);
   };
   for (size_t lane = 0; lane < kChatLaneCount; ++lane)
     show(kDroppedLinesText, lane, dropped.others[lane]);

@@ -141,7 +141,8 @@ void CChatRoomWnd::OnGiftNotify(const gep_msg_274& msg, const SessionMessageReco
         const CString line = tail_line(kOwnSentLine, link, nullptr);
         AppendHtml(line, 0, LineKind::kGift);
         AppendHtml(line, 1, LineKind::kGift);
-        AppendHtml(FormatChecked(kOwnSentSystemLine, {link, count, unit, name}), 1);
+        AppendHtml(FormatChecked(kOwnSentSystemLine, {link, count, unit, name}), 1,
+                   LineKind::kGift);
       }
     } else if (own != 0 && own == p.target_id) {
       const CString line = tail_line(kOwnReceivedLine, sender, nullptr);
@@ -151,9 +152,10 @@ void CChatRoomWnd::OnGiftNotify(const gep_msg_274& msg, const SessionMessageReco
       if ((p.value4 & 0x1) != 0)
         AppendHtml(FormatChecked(kOwnReceivedReplayLine, {nick, p.user_id, count, unit, name, nick,
                                                           p.user_id, count, unit, name}),
-                   1);
+                   1, LineKind::kGift);
       else
-        AppendHtml(FormatChecked(kOwnReceivedSystemLine, {nick, p.user_id, count, unit, name}), 1);
+        AppendHtml(FormatChecked(kOwnReceivedSystemLine, {nick, p.user_id, count, unit, name}), 1,
+                   LineKind::kGift);
     } else if (receiver_user != nullptr) {
       const CString link = BuildUserLinkHtml(receiver_user, u"#0090FF", u"blue", 0);
       const CString line = tail_line(kOthersLine, sender, &link);

@@ -129,7 +129,7 @@ void CChatRoomWnd::OnHtmlCommand(int index, const CString& text) {
     case kLinkWorldChat: {
       if (!LinkValue(text, u"worldchat=", &value)) return;
       if (m_pOwnUser == nullptr || m_pOwnUser->rank < 2) {
-        AppendHtml(LoadResString(kShortMessageRefusedString), 1);
+        AppendHtml(LoadResString(kShortMessageRefusedString), 1, LineKind::kOwnUser);
         return;
       }
       if (m_worldChatDlg.m_hWnd == nullptr) return;
@@ -165,14 +165,15 @@ void CChatRoomWnd::OnHtmlCommand(int index, const CString& text) {
     case kLinkLuckGift:
       if (!LinkValue(text, u"luckgift=", nullptr)) return;
       m_hideLuckTips = !m_hideLuckTips;
-      AppendHtml(LoadResString(m_hideLuckTips ? kLuckTipsHiddenString : kLuckTipsShownString), 1);
+      AppendHtml(LoadResString(m_hideLuckTips ? kLuckTipsHiddenString : kLuckTipsShownString), 1,
+                 LineKind::kOwnUser);
       return;
     case kLinkFlash: {
       if (!LinkValue(text, u"flash=", nullptr) || !LinkValue(text, u"giftid=", &value)) return;
       const GiftItem* gift = m_toolWnd.FindGift(value, 1);
       if (gift == nullptr) return;
       if (m_viewState.magic == 0)
-        AppendHtml(LoadResString(kFlashBlockedString), 1);
+        AppendHtml(LoadResString(kFlashBlockedString), 1, LineKind::kOwnUser);
       else
         PlayGiftFlash(*gift);
       return;

@@ -32,7 +32,7 @@ void CChatRoomWnd::OnUserLookupAnswer(const gep_msg_37& msg, const SessionMessag
     const CString text = msg.result == kUnknownUser
                              ? CString(u"用户不存在")
                              : GetErrorText(static_cast<uint32_t>(msg.result));
-    ShowSystemLine(text, 0x25);
+    ShowSystemLine(text, 0x25, LineKind::kNotice);
     if (prop_dialog != nullptr && prop_dialog->HasWindow())
       prop_dialog->OnTargetCheck(1, CString());
     if (big_gift && m_wordBigGiftDlg.HasWindow()) m_wordBigGiftDlg.OnTargetCheck(1, CString());

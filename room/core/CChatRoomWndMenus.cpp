@@ -440,7 +440,7 @@ void CChatRoomWnd::ShowOwnerMenu() {
   if (m_pOwnUser == nullptr) return;
   const RoomUser* own = FindUserByIdText(m_pOwnUser->idText);
   if (own == nullptr || !IsOwnerRank(*own)) {
-    AppendHtml(LoadResString(kOwnerMenuRefusedString), 1);
+    AppendHtml(LoadResString(kOwnerMenuRefusedString), 1, LineKind::kOwnUser);
     return;
   }
   RoomMenu root;
@@ -457,7 +457,7 @@ BOOL CChatRoomWnd::OnCommand(WPARAM wparam, LPARAM lparam) {
       m_roomAdminDlg.SetMode(0);
       ShowWithSize(m_roomAdminDlg);
     } else {
-      AppendHtml(LoadResString(kOwnerOnlyString), 1);
+      AppendHtml(LoadResString(kOwnerOnlyString), 1, LineKind::kOwnUser);
     }
   }
   return CWnd::OnCommand(wparam, lparam);
@@ -515,7 +515,7 @@ void CChatRoomWnd::ShowNameLinkMenu(int kind, int64_t id, int levelIndex) {
   if (!patrol) {
     Remove(menu, 22871);
     if (found == nullptr) {
-      AppendHtml(LoadResString(kUserLeftString), 1);
+      AppendHtml(LoadResString(kUserLeftString), 1, LineKind::kOwnUser);
       return;
     }
   } else {
@@ -525,7 +525,7 @@ void CChatRoomWnd::ShowNameLinkMenu(int kind, int64_t id, int levelIndex) {
       for (UINT item : {22891u, 22892u, 22894u, 22893u}) Remove(menu, item);
       RemoveMenu(menu, 1, MF_BYPOSITION);
       if (!low) {
-        AppendHtml(LoadResString(kUserLeftString), 1);
+        AppendHtml(LoadResString(kUserLeftString), 1, LineKind::kOwnUser);
         return;
       }
     }
@@ -651,7 +651,7 @@ void CChatRoomWnd::OnToolAction(int tool) {
         case 22939:
           m_hideLuckTips = !m_hideLuckTips;
           AppendHtml(LoadResString(m_hideLuckTips ? kLuckTipsHiddenString : kLuckTipsShownString),
-                     1);
+                     1, LineKind::kOwnUser);
           break;
         case 22932: {
           m_worldPropSoundOff = !m_worldPropSoundOff;
@@ -668,18 +668,18 @@ void CChatRoomWnd::OnToolAction(int tool) {
     }
     case 2:
       if (level < 11) {
-        AppendHtml(LoadResString(kNoBulletinString), 1);
+        AppendHtml(LoadResString(kNoBulletinString), 1, LineKind::kOwnUser);
       } else if (m_adviceDlg.m_hWnd != nullptr) {
         ShowWithSize(m_adviceDlg);
       }
       return;
     case 3: {
       if (level == 0) {
-        AppendHtml(LoadResString(kGuestColourString), 1);
+        AppendHtml(LoadResString(kGuestColourString), 1, LineKind::kOwnUser);
         return;
       }
       if (m_toolBar.GetMode() == 1) {
-        AppendHtml(LoadResString(kPrivateColourString), 1);
+        AppendHtml(LoadResString(kPrivateColourString), 1, LineKind::kOwnUser);
         return;
       }
       HMENU popup = CreatePopupMenu();
@@ -702,7 +702,7 @@ void CChatRoomWnd::OnToolAction(int tool) {
       return;
     case 5:
       if (m_pOwnUser == nullptr || m_pOwnUser->rank < 2) {
-        AppendHtml(LoadResString(kShortMessageRefusedString), 1);
+        AppendHtml(LoadResString(kShortMessageRefusedString), 1, LineKind::kOwnUser);
       } else if (m_worldChatDlg.m_hWnd != nullptr) {
         ShowWithSize(m_worldChatDlg);
       }
@@ -794,7 +794,7 @@ void CChatRoomWnd::KickUser(int64_t id, int kind) {
     return;
   }
   if (id == OwnId()) {
-    AppendHtml(LoadResString(kKickSelfString), 1);
+    AppendHtml(LoadResString(kKickSelfString), 1, LineKind::kOwnUser);
     return;
   }
   const RoomUser* user = FindUserById(id);

@@ -286,7 +286,7 @@ void CChatRoomWnd::OnKickedNotify(const gep_msg_264& msg, const SessionMessageRe
     AppendHtml(line, 0, LineKind::kNotice);
     return;
   }
-  AppendHtml(line, 1);
+  AppendHtml(line, 1, LineKind::kNotice);
   // The box runs a loop of its own, which would dispatch more server messages under this
   // handler: it is shown from a message of its own.
   platform::wnd::PostRecordMessage(m_hWnd, WM_ROOM_KICKED_BOX, msg.kind, NewHostText(box),
@@ -356,7 +356,7 @@ void CChatRoomWnd::OnVideoInviteRequest(const gep_msg_266& msg,
       const CString id = HtmlEscape(viewer->idText);
       AppendHtml(FormatChecked(LoadResString(kViewerAskString),
                                {BuildUserLinkHtml(viewer, u"#0090FF", u"blue", 0), id, id}),
-                 1);
+                 1, LineKind::kNotice);
     }
     return;
   }

@@ -143,7 +143,7 @@ void CChatRoomWnd::OnPlatformListAnswer(const gep_msg_35& msg, const SessionMess
     const uint32_t code = static_cast<uint32_t>(msg.result);
     const CString known = GetErrorText(code);
     ShowSystemLine(known.IsEmpty() ? FormatChecked(u"%0x", {static_cast<int64_t>(code)}) : known,
-                   0x23);
+                   0x23, LineKind::kNotice);
     return;
   }
   m_platforms.clear();

@@ -101,7 +101,7 @@ bool SendHorn(CChatRoomWnd& room, WPARAM wparam, LPARAM lparam, LRESULT*) {
   if (text == nullptr || text[0] == 0) return false;
   // The horn dialog's notices for the private chat view.
   if (wparam == 0) {
-    room.AppendHtml(CString(text), 1);
+    room.AppendHtml(CString(text), 1, CChatRoomWnd::LineKind::kOwnUser);
     return false;
   }
   if (wparam == 1) room.SendHornFromDialog(text);
@@ -111,7 +111,7 @@ bool SendHorn(CChatRoomWnd& room, WPARAM wparam, LPARAM lparam, LRESULT*) {
 bool ToggleFontBar(CChatRoomWnd& room, WPARAM, LPARAM, LRESULT*) {
   const int level = room.GetEffectiveLevel(room.m_pOwnUser);
   if (level == 0) {
-    room.AppendHtml(LoadResString(kGuestFontString), 1);
+    room.AppendHtml(LoadResString(kGuestFontString), 1, CChatRoomWnd::LineKind::kOwnUser);
     return false;
   }
   // Only a draw in progress keeps the picker's pane: an idle picker gives way to the font bar.
@@ -232,7 +232,7 @@ bool ExchangeResult(CChatRoomWnd& room, WPARAM wparam, LPARAM lparam, LRESULT*) 
 bool SystemText(CChatRoomWnd& room, WPARAM, LPARAM lparam, LRESULT*) {
   const CString text(HostText(lparam));
   FreeHostText(lparam);
-  room.AppendPlainLine(text, 1);
+  room.AppendPlainLine(text, 1, CChatRoomWnd::LineKind::kNotice);
   return false;
 }
 
@@ -294,7 +294,7 @@ bool RoomLookup(CChatRoomWnd& room, WPARAM wparam, LPARAM, LRESULT*) {
 }
 
 bool SnapshotSaved(CChatRoomWnd& room, WPARAM, LPARAM, LRESULT*) {
-  room.AppendHtml(LoadResString(kSnapshotSavedString), 1);
+  room.AppendHtml(LoadResString(kSnapshotSavedString), 1, CChatRoomWnd::LineKind::kOwnUser);
   return false;
 }
 
@@ -334,7 +334,8 @@ bool PreviewState(CChatRoomWnd& room, WPARAM wparam, LPARAM lparam, LRESULT*) {
   if (lparam == 1) {
     if (room.m_ownCameraRunning == 0) {
       room.m_ownCameraRunning = AvMedia::StartLocalVideo(room.m_videoFormat, room.m_cameraName);
-      if (room.m_ownCameraRunning == 0) room.AppendHtml(LoadResString(kCameraFailedString), 0);
+      if (room.m_ownCameraRunning == 0)
+        room.AppendHtml(LoadResString(kCameraFailedString), 0, CChatRoomWnd::LineKind::kNotice);
     }
   } else if (lparam == 2) {
     AvMedia::StartLocalAudio(room.m_audioFormat, room.m_ownMikeSlot);
@@ -467,9 +468,10 @@ bool CChatRoomWnd::RouteWindowMessage(UINT message, WPARAM wparam, LPARAM lparam
   return route->handler(*this, wparam, lparam, result);
 }
 
-void CChatRoomWnd::AppendPlainLine(const CString& text, int index) {
+void CChatRoomWnd::AppendPlainLine(const CString& text, int index, LineKind kind) {
   if (text.IsEmpty()) return;
-  AppendHtml(u"<dt><font style=\"font-size:13px\">" + HtmlEscape(text) + u"</font></dt>", index);
+  AppendHtml(u"<dt><font style=\"font-size:13px\">" + HtmlEscape(text) + u"</font></dt>", index,
+             kind);
 }
 
 LRESULT CChatRoomWnd::OnPasteNotice(WPARAM, LPARAM text) {
@@ -481,7 +483,7 @@ LRESULT CChatRoomWnd::OnPasteNotice(WPARAM, LPARAM text) {
 void CChatRoomWnd::AppendHintLine(const CString& text) {
   AppendHtml(u"<dt><font style=\"font-size:13px\" color=\"#FF0000\"><b>【提示】：</b>" +
                  HtmlEscape(text) + u"</font></dt>",
-             1);
+             1, LineKind::kOwnUser);
 }
 
 void CChatRoomWnd::OnUserAction(int action, int64_t id) {
@@ -490,7 +492,7 @@ void CChatRoomWnd::OnUserAction(int action, int64_t id) {
     m_signDlg.ShowForUser(found->idText, found->nick);
   if (id == OwnId() && id != 0) return;
   if (found == nullptr) {
-    AppendHtml(LoadResString(kUserGoneString), 1);
+    AppendHtml(LoadResString(kUserGoneString), 1, LineKind::kOwnUser);
     return;
   }
   const RoomUser user = *found;
@@ -533,7 +535,7 @@ LRESULT CChatRoomWnd::OnSealRequest(const GiftItem* seal) {
                              u"您当前处于穿越状态，不能进行此操作！</font></dt>")
                    : CString(u"<dt><font style=\"font-size:13px\" >【系统消息】: "
                              u"您当前处于隐身状态，不能进行此操作！</font></dt>"),
-               1);
+               1, LineKind::kOwnUser);
     return -1;
   }
   const CString target_text = m_signDlg.GetTargetIdText();
@@ -547,7 +549,8 @@ LRESULT CChatRoomWnd::OnSealRequest(const GiftItem* seal) {
     return -1;
   }
   if (m_pOwnUser->coins < seal->price) {
-    AppendHtml(FormatChecked(LoadResString(kNoCoinsString), {LoadResString(kCoinUnitString)}), 1);
+    AppendHtml(FormatChecked(LoadResString(kNoCoinsString), {LoadResString(kCoinUnitString)}), 1,
+               LineKind::kOwnUser);
     return -1;
   }
   if (session() == nullptr || session()->connection() == nullptr) {
@@ -587,7 +590,7 @@ bool CChatRoomWnd::OnUseItem(int64_t target, const GiftItem* item) {
   const CString no_coins =
       FormatChecked(LoadResString(kNoCoinsString), {LoadResString(kCoinUnitString)});
   if (m_pOwnUser != nullptr && m_pOwnUser->coins < item->price) {
-    AppendHtml(no_coins, 1);
+    AppendHtml(no_coins, 1, LineKind::kOwnUser);
     return false;
   }
   const int id = static_cast<int>(ParseUserId(CString(item->id)));
@@ -610,7 +613,7 @@ bool CChatRoomWnd::OnUseItem(int64_t target, const GiftItem* item) {
       m_sidePaneMode = 3;
       ShowSidePane();
     } else {
-      AppendHtml(no_coins, 1);
+      AppendHtml(no_coins, 1, LineKind::kOwnUser);
     }
     return false;
   }
@@ -619,7 +622,7 @@ bool CChatRoomWnd::OnUseItem(int64_t target, const GiftItem* item) {
     if (m_pOwnUser->coins >= item->price)
       ShowGroupGiftDlg();
     else
-      AppendHtml(no_coins, 1);
+      AppendHtml(no_coins, 1, LineKind::kOwnUser);
     return false;
   }
   return SendGift(target, item, 150, CString(), item->owner);
@@ -628,7 +631,7 @@ bool CChatRoomWnd::OnUseItem(int64_t target, const GiftItem* item) {
 void CChatRoomWnd::OnFaceChosen(int wparam, const FaceItem* face) {
   if (face == nullptr || m_chatWnd.m_hWnd == nullptr || wparam != 0) return;
   if (m_pOwnUser != nullptr && GetEffectiveLevel(m_pOwnUser) <= 1 && face->type > 0) {
-    AppendHtml(LoadResString(kMemberFaceString), 1);
+    AppendHtml(LoadResString(kMemberFaceString), 1, LineKind::kOwnUser);
     return;
   }
   m_chatWnd.InsertFace(CString(face->path), face->index);
@@ -690,7 +693,7 @@ void CChatRoomWnd::OnShowBroadcasts(WPARAM wparam, int selector) {
   if (selector == 1 || (selector == 2 && wparam == 0)) reset(0);
   if (selector != 2 || !reset(1) || m_currentRoom.bulletins.empty()) return;
   // Only the first bulletin, up to the version marker, as the entry shows it.
-  AppendHtml(BulletinHtml(m_currentRoom.bulletins.front().text), 1);
+  AppendHtml(BulletinHtml(m_currentRoom.bulletins.front().text), 1, LineKind::kOwnUser);
 }
 
 void CChatRoomWnd::OnColourWordGreeting(CAvMikeCtrl* mike) {
@@ -698,12 +701,12 @@ void CChatRoomWnd::OnColourWordGreeting(CAvMikeCtrl* mike) {
   if (OwnHidden()) {
     AppendPlainLine(m_pOwnUser->level >= 21 ? u"【系统提示】: 您处于穿越状态，不能进行此操作！"
                                             : u"【系统提示】: 您处于隐身状态，不能进行此操作！",
-                    1);
+                    1, LineKind::kOwnUser);
     return;
   }
   const int64_t target = ParseUserId(mike->GetUserIdText());
   if (mike->GetUserIdText() == m_pOwnUser->idText) {
-    AppendPlainLine(u"【系统提示】: 无法对自己使用此功能！", 1);
+    AppendPlainLine(u"【系统提示】: 无法对自己使用此功能！", 1, LineKind::kOwnUser);
     return;
   }
   static DWORD last_greeting = 0;
@@ -712,7 +715,8 @@ void CChatRoomWnd::OnColourWordGreeting(CAvMikeCtrl* mike) {
   const DWORD interval =
       m_pOwnUser->level >= 2 ? 10000u : (m_pOwnUser->level == 1 ? 60000u : 120000u);
   if (greeted && now - last_greeting < interval) {
-    AppendPlainLine(u"【系统提示】: 您刷得太快啦！先休息一下和我们的美女聊聊天吧！", 1);
+    AppendPlainLine(u"【系统提示】: 您刷得太快啦！先休息一下和我们的美女聊聊天吧！", 1,
+                    LineKind::kOwnUser);
     return;
   }
   if (m_colourWords.empty()) return;

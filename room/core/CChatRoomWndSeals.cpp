@@ -46,7 +46,7 @@ void CChatRoomWnd::OnSealNotify(const gep_msg_314& msg, const SessionMessageReco
       AppendHtml(FormatChecked(kOwnSealLine,
                                {BuildUserLinkHtml(sealer, u"#0090FF", u"blue", 0), picture,
                                 static_cast<int64_t>(seal), static_cast<int64_t>(msg.value1)}),
-                 1);
+                 1, LineKind::kNotice);
   }
   target->seal = seal;
   target->sealExpiry = ClampToInt(msg.value2);
@@ -58,7 +58,7 @@ void CChatRoomWnd::OnUserIpAnswer(const gep_msg_257& msg, const SessionMessageRe
     const uint32_t code = static_cast<uint32_t>(msg.result);
     const CString known = GetErrorText(code);
     ShowSystemLine(known.IsEmpty() ? FormatChecked(u"%0x", {static_cast<int64_t>(code)}) : known,
-                   0x101);
+                   0x101, LineKind::kNotice);
     return;
   }
   if (msg.ie_spec.empty()) return;
@@ -71,7 +71,7 @@ void CChatRoomWnd::OnUserIpAnswer(const gep_msg_257& msg, const SessionMessageRe
     const CString shown = m_userIpText.Left(m_userIpText.GetLength() - 1);
     AppendHtml(FormatChecked(LoadResString(kIpShownString),
                              {BuildUserLinkHtml(user, u"#0090FF", u"blue", 0), HtmlEscape(shown)}),
-               1);
+               1, LineKind::kNotice);
     return;
   }
   const int last_dot = m_userIpText.ReverseFind(u'.');

@@ -72,7 +72,7 @@ bool FindColourWord(const CString& text, CString* value) {
 
 bool CChatRoomWnd::ConnectedOrTold() {
   if (m_pSession != nullptr && m_pSession->connection() != nullptr) return true;
-  AppendHtml(LoadResString(kNetworkLostString), 1);
+  AppendHtml(LoadResString(kNetworkLostString), 1, LineKind::kOwnUser);
   return false;
 }
 
@@ -82,15 +82,15 @@ int CChatRoomWnd::SendChatText(const WCHAR* text, const WCHAR* face) {
   const DWORD since = GetTickCount() - m_lastChatSendTick;
   const int own_level = m_pOwnUser != nullptr ? GetEffectiveLevel(m_pOwnUser) : -1;
   if (m_pOwnUser != nullptr && own_level == 0 && m_chatSent && since < kGuestChatPauseMs) {
-    AppendHtml(LoadResString(kGuestPauseString), 1);
+    AppendHtml(LoadResString(kGuestPauseString), 1, LineKind::kOwnUser);
     return 0;
   }
   if (message.GetLength() > kChatTextLimit) {
-    AppendHtml(LoadResString(kTooLongString), 1);
+    AppendHtml(LoadResString(kTooLongString), 1, LineKind::kOwnUser);
     return 0;
   }
   if (m_pOwnUser != nullptr && own_level < 2 && m_chatSent && since < kChatFloodPauseMs) {
-    AppendHtml(LoadResString(kFloodString), 1);
+    AppendHtml(LoadResString(kFloodString), 1, LineKind::kOwnUser);
     return 0;
   }
   // Without a connection nothing is sent, the user is told, and the input keeps the text.
@@ -100,23 +100,23 @@ int CChatRoomWnd::SendChatText(const WCHAR* text, const WCHAR* face) {
   chat.message.user_id = OwnId();
   const int64_t target = m_toolBar.GetChatTarget();
   if (target == CToolBarWnd::kNoTarget) {
-    AppendHtml(LoadResString(kTargetLeftString), 1);
+    AppendHtml(LoadResString(kTargetLeftString), 1, LineKind::kOwnUser);
     return 0;
   }
   if (m_toolBar.GetMode() == 1) {
     chat.message.mode = 1;
     if (m_roomFlagNoPrivateChat) {
-      AppendHtml(LoadResString(kNoPrivateChatRoomString), 1);
+      AppendHtml(LoadResString(kNoPrivateChatRoomString), 1, LineKind::kOwnUser);
       return 0;
     }
     if (m_pOwnUser != nullptr && own_level <= 1) {
-      AppendHtml(LoadResString(kNoPrivateChatLevelString), 1);
+      AppendHtml(LoadResString(kNoPrivateChatLevelString), 1, LineKind::kOwnUser);
       return 0;
     }
   } else if (m_currentRoom.flags & kPublicChatBlockedFlag) {
     const RoomUser* listed = m_pOwnUser != nullptr ? FindUserByIdText(m_pOwnUser->idText) : nullptr;
     if (listed != nullptr && GetEffectiveLevel(listed) < 10) {
-      AppendHtml(LoadResString(kPublicChatBlockedString), 1);
+      AppendHtml(LoadResString(kPublicChatBlockedString), 1, LineKind::kOwnUser);
       return 0;
     }
   }
@@ -130,7 +130,8 @@ int CChatRoomWnd::SendChatText(const WCHAR* text, const WCHAR* face) {
     chat.message.srcnick = m_pOwnUser->nick.GetString();
     if (OwnHidden()) {
       if (chat.message.target_id == 0) {
-        AppendHtml(m_pOwnUser->level >= kTravelLevel ? kTravelToEveryone : kHiddenToEveryone, 1);
+        AppendHtml(m_pOwnUser->level >= kTravelLevel ? kTravelToEveryone : kHiddenToEveryone, 1,
+                   LineKind::kOwnUser);
         return 0;
       }
       chat.message.mode = 1;
@@ -140,7 +141,7 @@ int CChatRoomWnd::SendChatText(const WCHAR* text, const WCHAR* face) {
   if (CString word; FindColourWord(message, &word)) {
     chat.extensions.push_back({u"colorword", word.GetString()});
     if (m_currentRoom.flags & kColourBarsBlockedFlag) {
-      AppendHtml(kColourBarsBlocked, 1);
+      AppendHtml(kColourBarsBlocked, 1, LineKind::kOwnUser);
       return 1;
     }
   }
@@ -158,7 +159,8 @@ int CChatRoomWnd::SendChatText(const WCHAR* text, const WCHAR* face) {
 int CChatRoomWnd::SendPrivateChat(const WCHAR* text, int mode, const WCHAR* face) {
   if (IsEmptyText(text) || m_pOwnUser == nullptr) return 0;
   if (OwnHidden()) {
-    AppendHtml(m_pOwnUser->level >= kTravelLevel ? kHornTravel : kHornHidden, 1);
+    AppendHtml(m_pOwnUser->level >= kTravelLevel ? kHornTravel : kHornHidden, 1,
+               LineKind::kOwnUser);
     return 0;
   }
   if (!ConnectedOrTold()) return 0;
@@ -191,7 +193,8 @@ bool CChatRoomWnd::OwnHornIsFree() const {
 void CChatRoomWnd::SendHornFromDialog(const WCHAR* text) {
   if (IsEmptyText(text) || m_pOwnUser == nullptr) return;
   if (!OwnHornIsFree() && m_pOwnUser->coins < kHornCoins) {
-    AppendHtml(FormatChecked(LoadResString(kNoCoinsString), {LoadResString(kCoinUnitString)}), 1);
+    AppendHtml(FormatChecked(LoadResString(kNoCoinsString), {LoadResString(kCoinUnitString)}), 1,
+               LineKind::kOwnUser);
     return;
   }
   if (m_broadOptionDlg.m_hWnd == nullptr) return;
@@ -204,13 +207,13 @@ bool CChatRoomWnd::SendTempBulletin(const WCHAR* text, const WCHAR* face) {
   if (IsEmptyText(text) || m_pOwnUser == nullptr) return false;
   const CString message(text);
   if (message.GetLength() > kChatTextLimit) {
-    AppendHtml(LoadResString(kBulletinTooLongString), 1);
+    AppendHtml(LoadResString(kBulletinTooLongString), 1, LineKind::kOwnUser);
     return false;
   }
   if (OwnHidden()) {
     AppendHtml(m_pOwnUser->level >= kTravelLevel ? CString(kBulletinTravel)
                                                  : LoadResString(kBulletinHiddenString),
-               1);
+               1, LineKind::kOwnUser);
     return false;
   }
   if (!ConnectedOrTold()) return false;
@@ -227,16 +230,17 @@ bool CChatRoomWnd::SendTempBulletin(const WCHAR* text, const WCHAR* face) {
 int CChatRoomWnd::SendShortMessage(const WCHAR* text, int64_t target, const WCHAR* face) {
   if (IsEmptyText(text) || m_pOwnUser == nullptr) return 0;
   if (target == OwnId()) {
-    AppendHtml(LoadResString(kShortMessageSelfString), 1);
+    AppendHtml(LoadResString(kShortMessageSelfString), 1, LineKind::kOwnUser);
     return 0;
   }
   if (m_pOwnUser->coins < kShortMessageCoins) {
-    AppendHtml(FormatChecked(LoadResString(kNoCoinsString), {LoadResString(kCoinUnitString)}), 1);
+    AppendHtml(FormatChecked(LoadResString(kNoCoinsString), {LoadResString(kCoinUnitString)}), 1,
+               LineKind::kOwnUser);
     return 0;
   }
   const CString message(text);
   if (message.GetLength() > kChatTextLimit) {
-    AppendHtml(LoadResString(kShortMessageTooLongString), 1);
+    AppendHtml(LoadResString(kShortMessageTooLongString), 1, LineKind::kOwnUser);
     return 0;
   }
   // Without a connection nothing is sent, the user is told, and the caller keeps the text.

@@ -518,11 +518,11 @@ void CChatRoomWnd::ApplyLoginRoomRecord(const gep_msg_261& msg) {
     }
     for (const RoomBulletin& bulletin : m_currentRoom.bulletins) {
       if (m_html[kChatView1].m_hWnd == nullptr) break;
-      AppendHtml(BulletinHtml(bulletin.text), 1);
+      AppendHtml(BulletinHtml(bulletin.text), 1, LineKind::kNotice);
     }
     if (!m_currentRoom.bulletins.empty())
       StartRoomTimer(ROOM_TIMER_BULLETIN_REPEAT, kBulletinRepeatMs);
-    AppendHtml(welcome_line, 1);
+    AppendHtml(welcome_line, 1, LineKind::kNotice);
 
     for (RoomInfoRecord* record : {&m_currentRoom, &m_enteredRoom}) {
       record->number = room.room_id;
@@ -644,7 +644,7 @@ void CChatRoomWnd::OnKeepAliveAnswer(const gep_msg_29& msg, const SessionMessage
         known.IsEmpty()
             ? FormatChecked(u"%0x", {static_cast<int64_t>(static_cast<uint32_t>(msg.result))})
             : known,
-        0x1D);
+        0x1D, LineKind::kNotice);
     return;
   }
   if (m_hMainWnd != nullptr)
@@ -677,7 +677,7 @@ void CChatRoomWnd::OnLoginCheckAnswer(bool logged_in) {
 
 void CChatRoomWnd::OnRoomBack() {
   if (m_recovery.TakeTold() && m_html[kChatView1].m_hWnd != nullptr)
-    AppendHtml(kReconnectedLine, 1);
+    AppendHtml(kReconnectedLine, 1, LineKind::kNotice);
   if (m_hMainWnd != nullptr)
     ::PostMessageW(m_hMainWnd, WM_HOST_NET_STATE, 2,
                    static_cast<LPARAM>(RoomRecovery::Header::kNormal));

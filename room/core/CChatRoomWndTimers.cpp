@@ -132,7 +132,7 @@ void CChatRoomWnd::OnWatchdogTick() {
       // The room has said the network is gone: so says the header until a login is accepted.
       PostNetState();
       if (m_html[kChatView1].m_hWnd != nullptr) {
-        AppendHtml(LoadResString(kNetworkLostString), 1);
+        AppendHtml(LoadResString(kNetworkLostString), 1, LineKind::kNotice);
         m_recovery.Told();
       }
       break;
@@ -194,7 +194,7 @@ void CChatRoomWnd::AskForReconnect() {
   if (room_lost()) PostNetState();
   if (m_hMainWnd != nullptr) ::PostMessageW(m_hMainWnd, WM_ROOM_DISCONNECTED, 0, 0);
   if (m_html[kChatView1].m_hWnd != nullptr) {
-    AppendHtml(kReconnectLine, 1);
+    AppendHtml(kReconnectLine, 1, LineKind::kNotice);
     m_recovery.Told();
   }
 }

@@ -174,6 +174,7 @@ void CChatRoomWnd::PaceViewLine(const CString& html, int place, LineKind kind) {
   entry.html = html;
   entry.view = place;
   entry.keep = kind == LineKind::kOwnUser;
+  entry.own = entry.keep;
   entry.lane = kind == LineKind::kEnterLeave ? ChatLane::kEnterLeave
                : kind == LineKind::kGift     ? ChatLane::kGift
                : kind == LineKind::kLuck     ? ChatLane::kLuck

@@ -17,6 +17,12 @@ size_t ChatBacklog::Dropped::total() const {
   return sum;
 }
 
+namespace {
+constexpr int kTopRank = 2;
+// 2 the own user's lines, 1 those addressed to him (kept), 0 the rest.
+int RankOf(const ChatBacklog::Entry& entry) { return entry.own ? kTopRank : entry.keep ? 1 : 0; }
+}  // namespace
+
 bool ChatBacklog::Push(Entry entry) {
   entry.order = next_order_++;
   if (entry.pinned) {
@@ -28,15 +34,18 @@ bool ChatBacklog::Push(Entry entry) {
   bool dropped = false;
   while (!lines_.empty() && (lines_.size() >= kCapacity || work_ + entry.work > kMaxWork ||
                              bytes_ + entry.bytes > kMaxBytes)) {
-    auto victim = lines_.begin();
-    while (victim != lines_.end() && victim->keep) ++victim;
-    if (victim == lines_.end()) {
-      // Only kept lines wait: another's line does not push one of them out.
-      if (!entry.keep) {
-        CountDropped(entry);
-        return true;  // frees the record
+    // The oldest line of the lowest rank gives way, unless it ranks above the coming one.
+    auto victim = lines_.end();
+    int lowest = kTopRank + 1;
+    for (auto line = lines_.begin(); line != lines_.end() && lowest > 0; ++line) {
+      if (RankOf(*line) < lowest) {
+        lowest = RankOf(*line);
+        victim = line;
       }
-      victim = lines_.begin();
+    }
+    if (lowest > RankOf(entry)) {
+      CountDropped(entry);
+      return true;  // frees the record
     }
     work_ -= victim->work;
     bytes_ -= victim->bytes;

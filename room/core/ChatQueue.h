@@ -15,10 +15,12 @@
 // plus the CPU of showing it (the drops then told), which leaves room for a window thread that
 // gets only part of a processor to be idle within 2 s.
 // Every kind shares the one bound: a flood of horns holds the window thread no longer than a
-// flood of public lines. When a line arrives at a full queue the oldest waiting lines that are
-// not kept are dropped (their records freed) to make room. Kept lines (the own user's, and those
-// addressed to him) give way only to kept lines: a line that is not kept, arriving at a queue
-// full of kept ones, is dropped itself, and a kept one then drops the oldest kept line. Every
+// flood of public lines. When a line arrives at a full queue the oldest waiting lines of the
+// lowest rank are dropped (their records freed) to make room, and a line never pushes out one of
+// a higher rank than its own: it is dropped itself instead. The ranks: the own user's lines (his
+// chat, and the room's answers to what he did: a refusal, a "too long") first, which only others
+// of his own push out, so no flood of another's lines hides why his line was not sent; then the
+// lines addressed to him by others (kept); then the rest. Every
 // drop is counted by the line's lane and by whether it was addressed to the own user
 // (TakeDropped hands the counts over once), so the person is told what kind of line he missed,
 // and lines to him are never dropped untold. The newest lines are the ones that wait: a person
@@ -113,6 +115,7 @@ class ChatBacklog {
     // Outside the bound: never dropped, its work and bytes not counted.
     bool pinned = false;
     uint64_t order = 0;  // set by Push: entries leave in the order they came
+    bool own = false;    // the own user's line (keep is set too): the highest rank
   };
 
   // What a line made for a view holds while it waits.

@@ -66,7 +66,7 @@ void CChatRoomWnd::RegisterAnswerHandlers(RoomDispatchTable& table) {
 }
 
 void CChatRoomWnd::ShowAnswerFailure(int32_t result, uint32_t type) {
-  ShowSystemLine(CodeTextOrHex(result), type);
+  ShowSystemLine(CodeTextOrHex(result), type, LineKind::kNotice);
 }
 
 void CChatRoomWnd::OnPresenceAnswer(const gep_msg_result& msg, const SessionMessageRecord&) {
@@ -88,7 +88,7 @@ void CChatRoomWnd::OnKickAnswer(const gep_msg_result& msg, const SessionMessageR
     return;
   }
   const CString text = LoadResString(kKickLimitString);
-  ShowSystemLine(text, 0x109);
+  ShowSystemLine(text, 0x109, LineKind::kNotice);
   // The host shows it in a box of its own; the text travels as a heap copy.
   if (g_RoomHostCallback != nullptr) g_RoomHostCallback(WM_HOST_MESSAGE_TEXT, 0, NewHostText(text));
 }
@@ -99,10 +99,10 @@ void CChatRoomWnd::OnChatAnswer(const gep_msg_273& msg, const SessionMessageReco
   if (msg.result >= 0) return;
   switch (msg.result) {
     case kChatTooFast:
-      AppendHtml(LoadResString(kChatTooFastString), 1);
+      AppendHtml(LoadResString(kChatTooFastString), 1, LineKind::kNotice);
       return;
     case kMuted:
-      AppendHtml(LoadResString(kMutedString), 1);
+      AppendHtml(LoadResString(kMutedString), 1, LineKind::kNotice);
       return;
     case kTargetAbsent: {
       // The target has gone: out of the target lists and the user list (the member panel
@@ -134,7 +134,7 @@ void CChatRoomWnd::OnMikeStartAnswer(const gep_msg_279& msg, const SessionMessag
                          {static_cast<int64_t>(static_cast<uint32_t>(msg.result))});
   else
     text = CodeText(msg.result);
-  ShowSystemLine(text, 0x117);
+  ShowSystemLine(text, 0x117, LineKind::kNotice);
 }
 
 void CChatRoomWnd::OnRoomLookupAnswer(const gep_msg_285& msg, const SessionMessageRecord&) {
@@ -142,7 +142,7 @@ void CChatRoomWnd::OnRoomLookupAnswer(const gep_msg_285& msg, const SessionMessa
   for (size_t i = 0; i < m_icbmDlg.size(); ++i)
     if (kWorldPropIds[i] == 653) prop_dialog = &m_icbmDlg[i];
   if (msg.result < 0) {
-    ShowSystemLine(LoadResString(kNoSuchRoomString), 0x11D);
+    ShowSystemLine(LoadResString(kNoSuchRoomString), 0x11D, LineKind::kNotice);
     if (prop_dialog != nullptr && prop_dialog->m_hWnd != nullptr)
       prop_dialog->OnTargetCheck(1, CString());
     if (m_wordBigGiftDlg.m_hWnd != nullptr) m_wordBigGiftDlg.OnTargetCheck(1, CString());
@@ -181,5 +181,5 @@ void CChatRoomWnd::OnSealAnswer(const gep_msg_315& msg, const SessionMessageReco
   // Only codes the table knows are shown.
   const CString text =
       msg.result == kPlatformSeal ? CString(u"该用户已被加盖了平台印章") : CodeText(msg.result);
-  ShowSystemLine(text, 0x13B);
+  ShowSystemLine(text, 0x13B, LineKind::kNotice);
 }

@@ -70,9 +70,9 @@ void CChatRoomWnd::ShowHiddenRefusal() {
     AppendHtml(
         u"<dt><font style=\"font-size:13px\" >【系统消息】: "
         u"您当前处于穿越状态不能进行此操作！</font></dt>",
-        1);
+        1, LineKind::kOwnUser);
   else
-    AppendHtml(LoadResString(kHiddenRefusalString), 1);
+    AppendHtml(LoadResString(kHiddenRefusalString), 1, LineKind::kOwnUser);
 }
 
 void CChatRoomWnd::RequestUserIp(int64_t id) {
@@ -96,19 +96,20 @@ void CChatRoomWnd::SetUserLevel(int64_t id, int value) {
   }
   RoomUser* target = FindUserById(id);
   if (target == nullptr) {
-    AppendHtml(FormatChecked(LoadResString(kUserNotFoundString), {FormatUserId(id)}), 1);
+    AppendHtml(FormatChecked(LoadResString(kUserNotFoundString), {FormatUserId(id)}), 1,
+               LineKind::kOwnUser);
     return;
   }
   if (target->level == wanted) {
     AppendHtml(FormatChecked(LoadResString(kSameLevelString),
                              {BuildUserLinkHtml(target, u"#0090FF", u"blue", 0)}),
-               1);
+               1, LineKind::kOwnUser);
     return;
   }
   if (wanted == kDeputyOwnerIndex && (target->level < 2 || target->level > 10)) {
     AppendHtml(FormatChecked(LoadResString(kNoDeputyString),
                              {BuildUserLinkHtml(target, u"#0090FF", u"blue", 0)}),
-               1);
+               1, LineKind::kOwnUser);
     return;
   }
   gep_msg_266 request;
@@ -123,7 +124,7 @@ void CChatRoomWnd::AppointRoomManager(int64_t id) {
   if (target != nullptr && target->adminRole == 1) {
     AppendHtml(FormatChecked(LoadResString(kAlreadyManagerString),
                              {BuildUserLinkHtml(target, u"#0090FF", u"blue", 0)}),
-               1);
+               1, LineKind::kOwnUser);
     return;
   }
   SetUserLevel(id, kManagerValue);
@@ -134,7 +135,7 @@ void CChatRoomWnd::AppointTempManager(int64_t id) {
   if (target != nullptr && (target->adminRole == 1 || target->adminRole == 2)) {
     AppendHtml(FormatChecked(LoadResString(kAlreadyTempManagerString),
                              {BuildUserLinkHtml(target, u"#0090FF", u"blue", 0)}),
-               1);
+               1, LineKind::kOwnUser);
     return;
   }
   SetUserLevel(id, kTempManagerValue);
@@ -202,7 +203,7 @@ void CChatRoomWnd::RequestPrivateVideo(int64_t id) {
   const RoomUser* own = FindUserByIdText(m_pOwnUser->idText);
   if (own == nullptr) return;
   if (own->level < 2) {
-    AppendHtml(LoadResString(kVipOnlyString), 1);
+    AppendHtml(LoadResString(kVipOnlyString), 1, LineKind::kOwnUser);
     return;
   }
   const CAvMikeCtrl* mike = FindMikeWindow(id);
@@ -218,7 +219,7 @@ void CChatRoomWnd::RequestPrivateVideo(int64_t id) {
   if (target != nullptr)
     AppendHtml(FormatChecked(LoadResString(kNotOnPrivateMikeString),
                              {BuildUserLinkHtml(target, u"#0090FF", u"blue", 0)}),
-               1);
+               1, LineKind::kOwnUser);
 }
 
 void CChatRoomWnd::ToggleRoomMute(int64_t id) {
@@ -250,7 +251,7 @@ void CChatRoomWnd::BroadcastUserAction(int64_t room, int64_t password, int64_t i
   }
   if (action != 1) return;
   if (room == m_currentRoom.number) {
-    AppendHtml(LoadResString(kSameRoomString), 1);
+    AppendHtml(LoadResString(kSameRoomString), 1, LineKind::kOwnUser);
     return;
   }
   if (m_hMainWnd == nullptr) return;
@@ -261,10 +262,12 @@ void CChatRoomWnd::BroadcastUserAction(int64_t room, int64_t password, int64_t i
 
 bool CChatRoomWnd::SendAutoReply(int64_t target, int kind) {
   const DWORD now = GetTickCount();
-  // The stamp is the last chat send's, which SendChatText keeps too.
-  const bool too_soon = m_chatSent && now - m_lastChatSendTick < kAutoReplyInterval;
-  m_chatSent = true;
-  m_lastChatSendTick = now;
+  // The reply's own time, set by every line that asks for one (unsigned difference: right
+  // across the tick count's wrap), so a flood addressed to the user gets one reply, not one
+  // every interval. It never holds back what the user types: only a reply sent does.
+  const bool too_soon = m_autoReplyAsked && now - m_lastAutoReplyTick < kAutoReplyInterval;
+  m_autoReplyAsked = true;
+  m_lastAutoReplyTick = now;
   if (too_soon) return false;
   if (kind == 1 && GetEffectiveLevel(m_pOwnUser) <= 1) return false;
   if (m_toolBar.m_hWnd == nullptr) return false;
@@ -280,6 +283,8 @@ bool CChatRoomWnd::SendAutoReply(int64_t target, int kind) {
   if (OwnHidden()) chat.message.srcnick = m_pOwnUser->nick.GetString();
   chat.message.message = encoded.GetString();
   SendRoomRequest(0x110, &chat, target);
+  m_chatSent = true;
+  m_lastChatSendTick = now;
   return true;
 }
 
@@ -368,7 +373,8 @@ GiftOrder OrderOf(int64_t target, const GiftItem& gift) {
 bool CChatRoomWnd::MayPayForGift(int64_t price, int32_t count, HWND owner) {
   const int64_t cost = price * count;
   if (cost < 0 || m_pOwnUser->coins < cost) {
-    AppendHtml(FormatChecked(LoadResString(kNoCoinsString), {LoadResString(kCoinUnitString)}), 1);
+    AppendHtml(FormatChecked(LoadResString(kNoCoinsString), {LoadResString(kCoinUnitString)}), 1,
+               LineKind::kOwnUser);
     return false;
   }
   if (count < 1) return false;
@@ -392,23 +398,23 @@ bool CChatRoomWnd::SendGift(int64_t target, const GiftItem* gift, int countLimit
                             const CString& targetText, HWND owner) {
   if (m_pOwnUser == nullptr || gift == nullptr) return false;
   if (targetText.IsEmpty() && target <= 0) {
-    AppendHtml(kNoGiftTargetLine, 1);
+    AppendHtml(kNoGiftTargetLine, 1, LineKind::kOwnUser);
     return false;
   }
   if (targetText.IsEmpty() && FindUserById(target) == nullptr) {
-    AppendHtml(LoadResString(kGiftTargetGoneString), 1);
+    AppendHtml(LoadResString(kGiftTargetGoneString), 1, LineKind::kOwnUser);
     return false;
   }
   const int id = static_cast<int>(ParseUserId(CString(gift->id)));
   if (OwnHidden() && m_pOwnUser->level < 21 && gift->index != 5 && id != 411 && id != 511 &&
       id != 655) {
-    AppendHtml(LoadResString(kHiddenGiftString), 1);
+    AppendHtml(LoadResString(kHiddenGiftString), 1, LineKind::kOwnUser);
     return false;
   }
   // Without a connection the user is told so before any spend is confirmed, and the caller
   // keeps what was typed.
   if (m_pSession == nullptr || m_pSession->connection() == nullptr) {
-    AppendHtml(LoadResString(kNetworkFailedString), 1);
+    AppendHtml(LoadResString(kNetworkFailedString), 1, LineKind::kOwnUser);
     return false;
   }
   const GiftOrder order = OrderOf(target, *gift);
@@ -432,7 +438,7 @@ bool CChatRoomWnd::SendGift(int64_t target, const GiftItem* gift, int countLimit
   if (SendCharged(0x112, &request,
                   GivenRow(order.propNumber, order.name, order.target, order.price, count)) >= 0)
     return true;
-  AppendHtml(LoadResString(kNetworkFailedString), 1);
+  AppendHtml(LoadResString(kNetworkFailedString), 1, LineKind::kOwnUser);
   return false;
 }
 

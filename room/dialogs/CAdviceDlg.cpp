@@ -251,7 +251,8 @@ void CAdviceDlg::OnFaceButton() {
   CChatRoomWnd* room = g_CurrentRoomWnd;
   if (room == nullptr) return;
   if (!CToolFaceDlg::HasFaceImages()) {
-    room->AppendHtml(CToolFaceDlg::kFacesLoadingLine, kPrivateView);
+    room->AppendHtml(CToolFaceDlg::kFacesLoadingLine, kPrivateView,
+                     CChatRoomWnd::LineKind::kOwnUser);
     return;
   }
   m_faceDlg.ToggleAbove(*this);

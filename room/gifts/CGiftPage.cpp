@@ -184,7 +184,7 @@ void CGiftPage::Relay(UINT message, UINT flags, CPoint point) {
 
 void CGiftPage::OnLButtonDown(UINT flags, CPoint point) {
   Relay(WM_LBUTTONDOWN, flags, point);
-  SetFocus();
+  if (::ClickTakesFocus(m_hWnd)) SetFocus();
   m_nSelected = HitTest(point.x, point.y);
   if (m_nSelected >= 0 && m_nSelected < static_cast<int>(m_items.size())) {
     if (m_pOwner != nullptr && m_pOwner->m_hWnd != nullptr)
@@ -217,7 +217,7 @@ void CGiftPage::OnMouseMove(UINT flags, CPoint point) {
   const int hit = HitTest(point.x, point.y);
   const int over = hit >= 0 && hit < static_cast<int>(m_items.size()) ? hit : -1;
   if (over != m_nHover) {
-    SetFocus();
+    if (::ClickTakesFocus(m_hWnd)) SetFocus();
     m_nHover = over;
   }
   if (over < 0) {

@@ -357,12 +357,12 @@ void CGroupGiftDlg::OnSend() {
   if (room == nullptr || room->m_pOwnUser == nullptr) return;
   const int32_t count = GiftCountOf(CountText());
   if (count == 0) {
-    room->AppendHtml(kGiftCountRefusedLine, kPrivateView);
+    room->AppendHtml(kGiftCountRefusedLine, kPrivateView, CChatRoomWnd::LineKind::kOwnUser);
     return;
   }
   // One send at a time: the queue is bounded by the room's members and its cost was checked.
   if (!m_queue.empty()) {
-    room->AppendHtml(kStillSendingLine, kPrivateView);
+    room->AppendHtml(kStillSendingLine, kPrivateView, CChatRoomWnd::LineKind::kOwnUser);
     return;
   }
   // The order is taken now: the box below runs a loop in which the catalogue may change.
@@ -388,7 +388,8 @@ void CGroupGiftDlg::OnSend() {
       SaturatingProduct(SaturatingProduct(count, price), static_cast<int64_t>(targets.size()));
   const CString coin = LoadResString(kCoinUnitString);
   if (room->m_pOwnUser->coins < total) {
-    room->AppendHtml(FormatChecked(LoadResString(kNoCoinsString), {coin}), kPrivateView);
+    room->AppendHtml(FormatChecked(LoadResString(kNoCoinsString), {coin}), kPrivateView,
+                     CChatRoomWnd::LineKind::kOwnUser);
     return;
   }
   if (total >= kConfirmSpend) {
@@ -398,7 +399,7 @@ void CGroupGiftDlg::OnSend() {
     if (room == nullptr || room->m_pOwnUser == nullptr || m_hWnd == nullptr) return;
   }
   if (room->m_pOwnUser->visible == 0 && room->m_pOwnUser->level < kHiddenMayStillSendLevel) {
-    room->AppendHtml(LoadResString(kHiddenString), kPrivateView);
+    room->AppendHtml(LoadResString(kHiddenString), kPrivateView, CChatRoomWnd::LineKind::kOwnUser);
     return;
   }
   if (targets.empty()) return;

@@ -149,7 +149,9 @@ void CToolTextDlg::OnSend() {
   CChatRoomWnd* room = Room();
   const int64_t id = GiftNumber64(CString(m_current.id));
   if (id == 0) {
-    if (room != nullptr) room->AppendHtml(LoadResString(kNoGiftString), kPrivateView);
+    if (room != nullptr)
+      room->AppendHtml(LoadResString(kNoGiftString), kPrivateView,
+                       CChatRoomWnd::LineKind::kOwnUser);
     return;
   }
   CString greeting;
@@ -160,7 +162,8 @@ void CToolTextDlg::OnSend() {
   m_countCombo.GetWindowText(count_text);
   const int32_t count = GiftCountOf(count_text);
   if (count == 0) {
-    if (room != nullptr) room->AppendHtml(kGiftCountRefusedLine, kPrivateView);
+    if (room != nullptr)
+      room->AppendHtml(kGiftCountRefusedLine, kPrivateView, CChatRoomWnd::LineKind::kOwnUser);
     return;
   }
   m_current.count = count;

@@ -265,7 +265,7 @@ void CToolWnd::PostToRoom(UINT message, WPARAM wparam, LPARAM lparam) {
 }
 
 void CToolWnd::ShowRoomLine(const CString& html) {
-  if (HasRoom()) g_CurrentRoomWnd->AppendHtml(html, 1);
+  if (HasRoom()) g_CurrentRoomWnd->AppendHtml(html, 1, CChatRoomWnd::LineKind::kOwnUser);
 }
 
 void CToolWnd::OnDetail() { PostToRoom(WM_ROOM_SHOW_GIFT_DETAIL, 0, 0); }

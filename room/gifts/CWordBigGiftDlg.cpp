@@ -131,7 +131,7 @@ void CWordBigGiftDlg::SetPlatforms(std::vector<PlatformItem> platforms) {
 bool CWordBigGiftDlg::CheckWorldProps(const CString& idText, const CString&, int64_t room) {
   if (m_worldProps.empty()) {
     if (CChatRoomWnd* r = g_CurrentRoomWnd; r != nullptr)
-      r->AppendHtml(kNoWorldProps, kPrivateView);
+      r->AppendHtml(kNoWorldProps, kPrivateView, CChatRoomWnd::LineKind::kOwnUser);
     return false;
   }
   const int wanted = m_nChosenId >= 0 ? m_nChosenId : kFirstProposal;
@@ -272,7 +272,7 @@ void CWordBigGiftDlg::OnSend() {
   CChatRoomWnd* room = g_CurrentRoomWnd;
   if (room == nullptr || room->m_hWnd == nullptr) return;
   if (m_prop.id[0] == 0) {
-    room->AppendHtml(LoadResString(kNoGiftChosen), kPrivateView);
+    room->AppendHtml(LoadResString(kNoGiftChosen), kPrivateView, CChatRoomWnd::LineKind::kOwnUser);
     return;
   }
   const PlatformItem* platform =

@@ -235,7 +235,8 @@ void CWorldChatDlg::OnFaceButton() {
   CChatRoomWnd* room = g_CurrentRoomWnd;
   if (room == nullptr || room->m_hWnd == nullptr) return;
   if (!CToolFaceDlg::HasFaceImages()) {
-    room->AppendHtml(CToolFaceDlg::kFacesLoadingLine, kPrivateView);
+    room->AppendHtml(CToolFaceDlg::kFacesLoadingLine, kPrivateView,
+                     CChatRoomWnd::LineKind::kOwnUser);
     return;
   }
   m_faceDlg.ToggleAbove(*this);

@@ -496,7 +496,7 @@ LRESULT CMemberPage::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
       PostToRoom(WM_ROOM_USER_ACTION, 2, ParseId64(item->idText));
     }
   }
-  SetFocus();
+  if (::ClickTakesFocus(m_hWnd)) SetFocus();
   Invalidate(FALSE);
   return 0;
 }

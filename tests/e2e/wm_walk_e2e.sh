@@ -13,6 +13,10 @@
 #   room back in front with the keyboard, and the popup still hides none of its buttons;
 # - the room's 修改 shows the options dialog with the room, which stays in front of the
 #   minimised lobby;
+# - the options dialog closed by 取消, by the window manager's close and by Escape after a click
+#   into its 昵称 box, the emoticon picker and the gift panel's 赠予 list closed by Escape each
+#   leave the keyboard in the room's chat: a line typed with no click reaches the site, shows
+#   nothing again and sends no profile;
 # - the window manager's close (Alt+F4; without a window manager the WM_DELETE_WINDOW message
 #   one sends) leaves the room and brings the lobby back;
 # - the lobby menu's 换名登录 brings the login dialog back, again with the keyboard, and a
@@ -307,6 +311,95 @@ room_tool_bar_settled "$room" ||
 in_front_of "$room" "$window" ||
   fail "closing the options dialog brought the lobby in front of the room (screen: $(png options_closed))"
 alive "after the options dialog"
+
+# 3c. Whatever of the room's own closed, the keyboard is back in the chat input and a line typed
+# with no click reaches the site; no key typed there opens what was just closed, and nothing
+# sends the user's profile (the lobby's type 24). Under test: the options dialog shown by 修改
+# and closed by 取消, by the desktop's close, and by Escape after a click into its 昵称 box
+# (with the 修改 button left holding the keyboard, the line's first space would show the dialog
+# again and its Return would send the nickname with the line's words in it); the emoticon
+# picker and the gift panel's 赠予 list closed by Escape.
+profiles() { grep '"dir":"in"' "$work/exchange.jsonl" 2>/dev/null | grep -c '"type":24[,}]'; }
+profiles_before=$(profiles)
+# Types line $2 into the room with no click and waits until the site has it; step $1 names the
+# screenshot, taken once the line shows in the room's chat.
+typed_line_reaches_the_site() {
+  local before
+  wait_program_focus "$room" ||
+    { "$shot" "$(png "$1_failed")"; fail "the room did not get the keyboard back after $1 (focus on $(xdotool getwindowfocus); screen: $(png "$1_failed"))"; }
+  before=$(chat_lines)
+  xdotool type --delay 30 "$2"
+  xdotool key Return
+  for _ in $(seq 1 $((50 * patience))); do [ "$(chat_lines)" -gt "$before" ] && break; sleep 0.1; done
+  [ "$(chat_lines)" -gt "$before" ] ||
+    { "$shot" "$(png "$1_failed")"; fail "the line typed after $1 never reached the site (focus on $(xdotool getwindowfocus); screen: $(png "$1_failed"))"; }
+  [ -z "$(window_of_size 580 396)" ] ||
+    { "$shot" "$(png "$1_failed")"; fail "the line typed after $1 showed the options dialog again (screen: $(png "$1_failed"))"; }
+  [ "$(profiles)" = "$profiles_before" ] ||
+    { "$shot" "$(png "$1_failed")"; fail "the line typed after $1 sent the user's profile (screen: $(png "$1_failed"))"; }
+  room_tool_bar_settled "$room" && "$shot" "$(png "$1")" ||
+    fail "no screenshot of the room after $1"
+  alive "after $1"
+  say "$1: the room has the keyboard and the line typed reached the site; screenshot $(png "$1")"
+}
+typed_line_reaches_the_site options_cancelled "after cancel"
+# 修改 again: the options dialog, once it has the keyboard and is drawn.
+options_by_the_modify_button() {
+  xdotool mousemove --window "$room" $((room_width - 5 - 254 + 25)) $((room_height - 5 - 29 + 13)) click 1
+  options=$(wait_for_window_of_size 580 396 $((50 * patience))) ||
+    { "$shot" "$(png "$1_failed")"; fail "修改 in the room showed no options dialog (screen: $(png "$1_failed"))"; }
+  wait_program_focus "$options" ||
+    { "$shot" "$(png "$1_failed")"; fail "the options dialog did not get the keyboard (screen: $(png "$1_failed"))"; }
+  shot_settled "$work/options.png" "$options" ||
+    { "$shot" "$(png "$1_failed")"; fail "the options dialog was not drawn (screen: $(png "$1_failed"))"; }
+}
+options_gone() {
+  for _ in $(seq 1 $((50 * patience))); do viewable "$options" || return 0; sleep 0.1; done
+  "$shot" "$(png "$1_failed")"
+  fail "$1 did not close the options dialog (screen: $(png "$1_failed"))"
+}
+options_by_the_modify_button options_closed_by_the_desktop
+close_through_the_desktop "$options"
+options_gone options_closed_by_the_desktop
+typed_line_reaches_the_site options_closed_by_the_desktop "after close"
+# The 昵称 box of the page 修改 shows: 145 x 20 at 20, 45 into the page, which lies at 130, 35.
+options_by_the_modify_button options_escaped
+xdotool mousemove --window "$options" $((130 + 20 + 60)) $((35 + 45 + 10)) click 1
+shot_settled "$work/options_nick.png" "$options" && "$shot" "$(png options_nick)" "$options" ||
+  fail "no screenshot of the options dialog with the keyboard in 昵称"
+xdotool key Escape
+options_gone options_escaped
+typed_line_reaches_the_site options_escaped "hi there"
+# The emoticon picker (335 x 235) by its button on the tool bar (180 into the bar, which lies
+# 3 + 236 in and 3 + 94 + 24 above the room's bottom), lit under the pointer before the press.
+face_x=$((3 + 236 + 180 + 10)) face_y=$((room_height - 3 - 94 - 24 + 2 + 10))
+point_until_lit "$room" "$face_x" "$face_y" $((face_x - 10)) $((face_y - 10)) 20 20 ||
+  fail "the emoticon button did not light under the pointer"
+xdotool click 1
+picker=$(wait_for_window_of_size 335 235 $((50 * patience))) ||
+  { "$shot" "$(png picker_failed)"; fail "the emoticon button opened no picker (screen: $(png picker_failed))"; }
+wait_program_focus "$picker" ||
+  { "$shot" "$(png picker_failed)"; fail "the emoticon picker did not get the keyboard (screen: $(png picker_failed))"; }
+xdotool key Escape
+for _ in $(seq 1 $((50 * patience))); do viewable "$picker" || break; sleep 0.1; done
+viewable "$picker" && { "$shot" "$(png picker_failed)"; fail "Escape did not close the emoticon picker (screen: $(png picker_failed))"; }
+typed_line_reaches_the_site picker_escaped "after faces"
+# The gift panel's 赠予 list (its box 83 wide at 38, 185 into the panel, which is 250 wide, 4 in
+# from the room view's right and 395 above its bottom) opened by a click and closed by Escape.
+list_before=$(xdotool search --onlyvisible --name '.*' 2>/dev/null | sort)
+xdotool mousemove --window "$room" $((room_width - 5 - 4 - 250 + 38 + 40)) $((room_height - 5 - 395 + 185 + 9)) click 1
+gift_list=""
+for _ in $(seq 1 $((50 * patience))); do
+  gift_list=$(comm -13 <(printf '%s\n' "$list_before") <(xdotool search --onlyvisible --name '.*' 2>/dev/null | sort) | head -1)
+  [ -n "$gift_list" ] && break
+  sleep 0.1
+done
+[ -n "$gift_list" ] || { "$shot" "$(png gift_list_failed)"; fail "a click on the 赠予 box opened no list (screen: $(png gift_list_failed))"; }
+"$shot" "$(png gift_list)" || fail "no screenshot of the 赠予 list"
+xdotool key Escape
+for _ in $(seq 1 $((50 * patience))); do viewable "$gift_list" || break; sleep 0.1; done
+viewable "$gift_list" && { "$shot" "$(png gift_list_failed)"; fail "Escape did not close the 赠予 list (screen: $(png gift_list_failed))"; }
+typed_line_reaches_the_site gift_list_escaped "after gifts"
 
 # 4. The desktop's close of the room leaves it: the room goes and the main window shows again.
 close_through_the_desktop "$room"

@@ -592,6 +592,28 @@ TEST_F(RoomChatSendTest, PacingAndLengthOnTheVirtualClock) {
   EXPECT_EQ(sent[4].message.message.size(), 500u);
 }
 
+// A member whispering to the user 1.25 times a second, and public lines addressed to him, hold
+// back none of the lines he types between them (a line a second is his own pace): only a reply
+// the room sent for him counts as his chat.
+TEST_F(RoomChatSendTest, LinesAddressedToTheUserHoldBackNoneOfHisOwn) {
+  ASSERT_TRUE(connected_);
+  own_.level = 1;  // held to a line a second, and no automatic whisper
+  ResetUsers();
+  size_t typed = 0;
+  for (int n = 0; n < 10; ++n) {
+    room().OnChatText(Chat(n % 3 == 0 ? 0 : 1, kBobId, kOwnId, u"bob", Encoded(u"psst")));
+    TakeNotices();
+    Advance(400);
+    if (n % 2 == 1) {
+      EXPECT_EQ(room().SendChatText(Encoded(u"typed").GetString(), nullptr), 1) << n;
+      ++typed;
+    }
+    Advance(400);
+  }
+  EXPECT_FALSE(Refused(u"您聊天的频率过快"));
+  EXPECT_EQ(Sent().size(), typed);
+}
+
 TEST_F(RoomChatSendTest, TargetsWhispersAndHiddenUsers) {
   ASSERT_TRUE(connected_);
   own_.level = 3;

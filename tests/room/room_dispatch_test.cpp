@@ -426,6 +426,31 @@ TEST(RoomChatFloodTest, TwoMembersFloodingAtOnceKeepTheBoundAndTheWhispersToTheO
   EXPECT_EQ(view.Find(u"发给您的"), -1) << "no line to the own user was dropped";
 }
 
+// The room's answers to what the user does are never pushed out by a flood, not even of lines
+// addressed to him: each refusal made while whispers to him pour in is shown, as are the drops.
+TEST(RoomChatFloodTest, AnswersToTheUserDuringAFloodToHimAreShown) {
+  FloodRoom room;
+  RoomFixture& f = room.f;
+  constexpr int kLines = 400;
+  const std::u16string too_long(CChatRoomWnd::kChatTextLimit + 1, u'a');
+  int refusals = 0;
+  for (int n = 0; n < kLines; ++n) {
+    gep_msg_272 whisper = ChatLine(1, u"w" + platform::Utf8ToUtf16(std::to_string(n)));
+    whisper.message.target_id = kFloodOwnId;
+    ASSERT_TRUE(f.Post(0x110, whisper));
+    f.harness_.Advance(1);
+    // He presses Return on a line too long now and then, while the queue is full.
+    if (n >= 100 && n < 300 && n % 20 == 7) {
+      ASSERT_EQ(f.room_->SendChatText(too_long.c_str(), nullptr), 0);
+      ++refusals;
+    }
+  }
+  room.Drain();
+  const CString view = f.ViewSource(kChatView1);
+  EXPECT_NE(view.Find(u"发给您的私聊消息过多，已略过"), -1) << "the flood did drop lines";
+  EXPECT_EQ(Occurrences(view, u"您输入文字太长"), refusals) << "every refusal is shown";
+}
+
 // The longest lines of every kind, from one member or two at once, reach the room faster than
 // its thread takes them (a thread that gets the processor late finds a quarter of a second of
 // lines posted at a time): wherever they are, posted by the connection and not yet taken,
@@ -672,7 +697,7 @@ TEST_F(RoomDispatchTest, FullChatViewsDropTheirOldestLinesAndSystemLinesAreEscap
     const int limit = CChatRoomWnd::kViewLineLimits[index];
     const int written = 3 * limit + 7;
     for (int i = 1; i <= written; ++i) {
-      f_.room_->AppendHtml(line(i), index);
+      f_.room_->AppendHtml(line(i), index, CChatRoomWnd::LineKind::kOwnUser);
       const int held = f_.room_->ViewLineCount(index);
       ASSERT_LE(held, limit) << "after line " << i;
       ASSERT_GE(held, std::min(i, limit - limit / 4)) << "the view emptied at line " << i;
@@ -689,13 +714,15 @@ TEST_F(RoomDispatchTest, FullChatViewsDropTheirOldestLinesAndSystemLinesAreEscap
     EXPECT_EQ(view.Find(line(written - held).GetString()), -1) << "an old line stayed";
   }
   const int lines = f_.room_->ViewLineCount(1);
-  f_.room_->AppendHtml(u"", 1);
-  f_.room_->AppendHtml(u"<dt>ignored</dt>", 4);
+  f_.room_->AppendHtml(u"", 1, CChatRoomWnd::LineKind::kOwnUser);
+  f_.room_->AppendHtml(u"<dt>ignored</dt>", 4, CChatRoomWnd::LineKind::kOwnUser);
   EXPECT_EQ(f_.room_->ViewLineCount(1), lines);
 
-  f_.room_->ShowSystemLine(u"<a href=?link=file:///etc&>x</a>", 0x111);
-  f_.room_->ShowSystemLine(CString(), 0x111);
-  f_.room_->ShowSystemLine(static_cast<const WCHAR*>(nullptr), 0x111);
+  f_.room_->ShowSystemLine(u"<a href=?link=file:///etc&>x</a>", 0x111,
+                           CChatRoomWnd::LineKind::kOwnUser);
+  f_.room_->ShowSystemLine(CString(), 0x111, CChatRoomWnd::LineKind::kOwnUser);
+  f_.room_->ShowSystemLine(static_cast<const WCHAR*>(nullptr), 0x111,
+                           CChatRoomWnd::LineKind::kOwnUser);
   EXPECT_EQ(f_.room_->ViewLineCount(1), lines + 1);
   const CString view = f_.ViewSource(kChatView1);
   EXPECT_GE(view.Find(u"【系统消息】: &lt;a"), 0) << platform::Utf16ToUtf8(view.GetString());

@@ -226,9 +226,9 @@ TEST_F(RoomFrameTest, ButtonsOpenTheSideAreaSwitchTheFiltersAndClearTheHoveredVi
 
   // Clear over the upper pair; over the lower pair the standing bulletin comes back.
   room().m_currentRoom.bulletins = {{0, 0, 0, u"公告<b>"}};
-  room().AppendHtml(u"<dt>up</dt>", 0);
+  room().AppendHtml(u"<dt>up</dt>", 0, CChatRoomWnd::LineKind::kOwnUser);
   room().AppendTwinHtml(u"<dt>up twin</dt>", 0);
-  room().AppendHtml(u"<dt>down</dt>", 1);
+  room().AppendHtml(u"<dt>down</dt>", 1, CChatRoomWnd::LineKind::kOwnUser);
   room().m_hoverArea = 1;
   room().SendMessage(WM_COMMAND, kCleanButtonId, 0);
   f_.harness_.RunUntilIdle();
@@ -262,9 +262,10 @@ TEST_F(RoomFrameTest, EachLimitedViewDropsItsOldestLinesInPlacePastItsLimit) {
     SCOPED_TRACE("index " + std::to_string(c.index));
     CHtmlCtrl& view = room().m_html[c.view];
     const int start = room().ViewLineCount(c.index);
-    for (int i = start; i < c.limit; ++i) room().AppendHtml(u"<dt>line</dt>", c.index);
+    for (int i = start; i < c.limit; ++i)
+      room().AppendHtml(u"<dt>line</dt>", c.index, CChatRoomWnd::LineKind::kOwnUser);
     EXPECT_EQ(room().ViewLineCount(c.index), c.limit);
-    room().AppendHtml(u"<dt>first after</dt>", c.index);
+    room().AppendHtml(u"<dt>first after</dt>", c.index, CChatRoomWnd::LineKind::kOwnUser);
     // The oldest quarter went; the newest line is the last one kept.
     const int kept = c.limit - c.limit / 4;
     EXPECT_EQ(room().ViewLineCount(c.index), kept);
@@ -277,9 +278,10 @@ TEST_F(RoomFrameTest, EachLimitedViewDropsItsOldestLinesInPlacePastItsLimit) {
     EXPECT_FALSE(PeekMessageW(&queued, room().m_hWnd, WM_ROOM_SHOW_BROADCASTS,
                               WM_ROOM_SHOW_BROADCASTS, PM_NOREMOVE));
     // The view fills up to its limit again before the next drop.
-    for (int i = kept; i < c.limit; ++i) room().AppendHtml(u"<dt>line</dt>", c.index);
+    for (int i = kept; i < c.limit; ++i)
+      room().AppendHtml(u"<dt>line</dt>", c.index, CChatRoomWnd::LineKind::kOwnUser);
     EXPECT_EQ(LinesIn(c.view), c.limit);
-    room().AppendHtml(u"<dt>line</dt>", c.index);
+    room().AppendHtml(u"<dt>line</dt>", c.index, CChatRoomWnd::LineKind::kOwnUser);
     EXPECT_EQ(LinesIn(c.view), kept);
     f_.harness_.RunUntilIdle();
   }
@@ -292,14 +294,14 @@ TEST_F(RoomFrameTest, EachLimitedViewDropsItsOldestLinesInPlacePastItsLimit) {
   // A line that leaves an element open cannot be cut off: the view is written again from what
   // it keeps (taken from its own source), disabled until the room's queue comes back to it.
   CHtmlCtrl& view = room().m_html[kView2];
-  room().AppendHtml(u"<dt><font color=red>open", 2);
+  room().AppendHtml(u"<dt><font color=red>open", 2, CChatRoomWnd::LineKind::kOwnUser);
   // Once the open line is among those to drop.
   auto numbered = [](int n) {
     return u"<dt>line " + platform::Utf8ToUtf16(std::to_string(n)) + u"</dt>";
   };
   int last = 0;
   for (; last < 3 * CChatRoomWnd::kViewLineLimits[2] && view.IsWindowEnabled(); ++last)
-    room().AppendHtml(CString(numbered(last)), 2);
+    room().AppendHtml(CString(numbered(last)), 2, CChatRoomWnd::LineKind::kOwnUser);
   ASSERT_GT(last, 0);
   --last;
   EXPECT_FALSE(view.IsWindowEnabled());
@@ -357,7 +359,7 @@ TEST_F(RoomFrameTest, AViewPassingItsLimitParsesAndLaysOutOnlyTheNewLine) {
       SCOPED_TRACE(std::string(l.name) + ", " + v.name);
       auto append = [&](int n) {
         if (v.index >= 0)
-          room().AppendHtml(line(n, l), v.index);
+          room().AppendHtml(line(n, l), v.index, CChatRoomWnd::LineKind::kOwnUser);
         else
           room().AppendTwinHtml(line(n, l), -1 - v.index);
       };
@@ -396,23 +398,23 @@ TEST_F(RoomFrameTest, NothingChangesForEmptyLinesOtherIndexesOrMissingViews) {
   const std::array<int, 4> before{room().ViewLineCount(0), room().ViewLineCount(1),
                                   room().ViewLineCount(2), room().ViewLineCount(3)};
   const CString source = f_.ViewSource(kChatView0);
-  room().AppendHtml(u"", 0);
-  room().AppendHtml(u"<dt>x</dt>", 4);
-  room().AppendHtml(u"<dt>x</dt>", -1);
+  room().AppendHtml(u"", 0, CChatRoomWnd::LineKind::kOwnUser);
+  room().AppendHtml(u"<dt>x</dt>", 4, CChatRoomWnd::LineKind::kOwnUser);
+  room().AppendHtml(u"<dt>x</dt>", -1, CChatRoomWnd::LineKind::kOwnUser);
   room().AppendTwinHtml(u"<dt>x</dt>", 2);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(room().ViewLineCount(i), before[i]);
   EXPECT_EQ(f_.ViewSource(kChatView0), source);
 
   CChatRoomWnd bare;  // no window, no views
-  bare.AppendHtml(u"<dt>x</dt>", 0);
-  bare.ShowSystemLine(u"text", 0x113);
+  bare.AppendHtml(u"<dt>x</dt>", 0, CChatRoomWnd::LineKind::kOwnUser);
+  bare.ShowSystemLine(u"text", 0x113, CChatRoomWnd::LineKind::kOwnUser);
   EXPECT_EQ(bare.ViewLineCount(0), 0);
   EXPECT_EQ(bare.ViewLineCount(1), 0);
 }
 
 TEST_F(RoomFrameTest, SystemLinesGoStraightToThePrivateView) {
   room().m_viewState.chatPrivate = 1;
-  room().ShowSystemLine(u"数据服务返回失败", 0x113);
+  room().ShowSystemLine(u"数据服务返回失败", 0x113, CChatRoomWnd::LineKind::kOwnUser);
   EXPECT_GE(f_.ViewSource(kChatView1).Find(u"【系统消息】: 数据服务返回失败</font></dt>"), 0);
 }
 
@@ -421,7 +423,7 @@ TEST_F(RoomFrameTest, TheBroadcastViewFollowsThePinAndTheTenMinuteRule) {
   CHtmlCtrl& view = room().m_html[kView2];
   // Pinned: every line is scrolled into view and the view then holds.
   room().m_broadcastPin = 1;
-  room().AppendHtml(u"<dt>world</dt>", 2);
+  room().AppendHtml(u"<dt>world</dt>", 2, CChatRoomWnd::LineKind::kOwnUser);
   EXPECT_EQ(view.m_bAutoScroll, 0);
   room().m_broadcastPin = 0;
 
@@ -430,13 +432,13 @@ TEST_F(RoomFrameTest, TheBroadcastViewFollowsThePinAndTheTenMinuteRule) {
   using platform::VirtualClock;
   const uint64_t now = VirtualClock::Now();
   VirtualClock::Advance((uint64_t{1} << 32) - (now & 0xFFFFFFFFu) - 1000);
-  room().AppendHtml(u"<dt>small</dt>", 2);
+  room().AppendHtml(u"<dt>small</dt>", 2, CChatRoomWnd::LineKind::kOwnUser);
   EXPECT_EQ(view.m_bAutoScroll, 0);
   VirtualClock::Advance(599000);
-  room().AppendHtml(u"<dt>small</dt>", 2);
+  room().AppendHtml(u"<dt>small</dt>", 2, CChatRoomWnd::LineKind::kOwnUser);
   EXPECT_EQ(view.m_bAutoScroll, 0);
   VirtualClock::Advance(1001);
-  room().AppendHtml(u"<dt>small</dt>", 2);
+  room().AppendHtml(u"<dt>small</dt>", 2, CChatRoomWnd::LineKind::kOwnUser);
   EXPECT_EQ(view.m_bAutoScroll, 1) << "600,001 ms after the stamp, across the wrap";
   f_.harness_.RunUntilIdle();
 }
@@ -789,7 +791,8 @@ TEST_F(RoomFrameTest, MouseMessagesReachTheRoomsTooltip) {
 TEST(RoomFrameLifetime, DestroyingTheRoomFreesTheNoticesStillQueued) {
   RoomFixture f;
   for (int i = 0; i < 50; ++i) f.room_->PostNoticeLine(i % 6, u"<dt>late</dt>");
-  for (int i = 0; i < 3; ++i) f.room_->AppendHtml(std::u16string(10, u'x').c_str(), 0);
+  for (int i = 0; i < 3; ++i)
+    f.room_->AppendHtml(std::u16string(10, u'x').c_str(), 0, CChatRoomWnd::LineKind::kOwnUser);
   f.plugin_->Destroy();
   f.plugin_.reset();
   // Nothing of the room is left in the queue (the leak check of the sanitizer build does the

@@ -10,6 +10,8 @@
 #include "platform/ctl/CScrollBar.h"
 #include "platform/ctl/CSliderCtrl.h"
 #include "platform/ctl/CTreeCtrl.h"
+#include "platform/ctl/ctl.h"
+#include "platform/wnd/dialog.h"
 #include "platform/wnd/test_harness.h"
 
 namespace {
@@ -213,6 +215,68 @@ TEST_F(ComplexControls, HeaderDividerDragAsksTheListsParent) {
   POINT div = Screen(header, 130, 5);
   harness_.DoubleClick(div.x, div.y);
   EXPECT_EQ(list.GetColumnWidth(0), 130);
+}
+
+// A window one types in (a chat window) keeps the keyboard in its inputs: a click works its
+// button without taking the keyboard (Tab still reaches it), a drop-down list picked from by
+// the mouse gives the keyboard back when it closes, and the window active again gives it to the
+// input that last had it, never to a button (one Tab reached), where a typed Space would press
+// it. An ordinary
+// dialog gives the keyboard to what was clicked and back to it.
+TEST(KeepTyping, AWindowOneTypesInKeepsTheKeyboardInItsInputs) {
+  platform::wnd::Harness harness;
+  InitCommonControls();
+  platform::ctl::RegisterComboBoxClass();
+  HWND top = CreateWindowExW(0, platform::wnd::DialogClassName(), u"", WS_POPUP | WS_VISIBLE, 100,
+                             100, 200, 100, nullptr, nullptr, nullptr, nullptr);
+  for (const bool typing : {false, true}) {
+    SCOPED_TRACE(typing ? "a window one types in" : "an ordinary dialog");
+    HWND dialog = CreateWindowExW(typing ? WS_EX_KEEPTYPING : 0, platform::wnd::DialogClassName(),
+                                  u"", WS_POPUP | WS_VISIBLE, 500, 100, 300, 200, nullptr,
+                                  nullptr, nullptr, nullptr);
+    const auto child = [&](LPCWSTR cls, DWORD style, int y, int id) {
+      return CreateWindowExW(0, cls, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, 10, y, 120,
+                             20, dialog, reinterpret_cast<HMENU>(static_cast<uintptr_t>(id)),
+                             nullptr, nullptr);
+    };
+    HWND input = child(WC_EDITW, 0, 10, 1);
+    HWND button = child(WC_BUTTONW, BS_PUSHBUTTON, 40, 2);
+    HWND other_input = child(WC_EDITW, 0, 70, 3);
+    HWND list = child(WC_COMBOBOXW, CBS_DROPDOWNLIST, 100, 4);
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(input);
+    ASSERT_TRUE(button);
+    ASSERT_TRUE(list);
+    for (const char16_t* item : {u"a", u"b"}) SendMessageW(list, CB_ADDSTRING, 0, LPARAM(item));
+    SendMessageW(list, CB_SETCURSEL, 0, 0);
+    SetActiveWindow(dialog);
+    SetFocus(input);
+    harness.RunUntilIdle();
+
+    harness.Click(500 + 20, 100 + 45);
+    EXPECT_EQ(GetFocus(), typing ? input : button) << "the click";
+    // The window loses and regains the activation (a dialog of its own came and went).
+    SetActiveWindow(top);
+    SetActiveWindow(dialog);
+    harness.RunUntilIdle();
+    EXPECT_EQ(GetFocus(), typing ? input : button) << "active again";
+    SetFocus(button);  // as Tab puts it there
+    SetActiveWindow(top);
+    SetActiveWindow(dialog);
+    EXPECT_EQ(GetFocus(), typing ? input : button) << "active again after Tab";
+    SetFocus(other_input);
+    SetActiveWindow(top);
+    SetActiveWindow(dialog);
+    EXPECT_EQ(GetFocus(), other_input) << "the input the person put the keyboard in";
+    // A list opened and picked from by the mouse.
+    harness.Click(500 + 110, 100 + 110);
+    harness.Key(VK_DOWN);
+    harness.Key(VK_RETURN);
+    EXPECT_EQ(SendMessageW(list, CB_GETCURSEL, 0, 0), 1) << "the list took the arrow";
+    EXPECT_EQ(GetFocus(), typing ? other_input : list) << "the list closed";
+    DestroyWindow(dialog);
+  }
+  DestroyWindow(top);
 }
 
 TEST_F(ComplexControls, ComboDropsSelectsAndCloses) {
