@@ -459,6 +459,8 @@ void HtmlFetcher::Run(Shared& shared, Lane lane) {
     if (lane == kPages) {
       if (shared.Ending()) return;
       if (shared.GivenUp(job)) continue;
+      // Its pictures are named from where it came, after its redirects.
+      if (!job.local && result.ok) shared.plan.SetPage(result.final_url);
       shared.results.push_back(std::move(result));
       PostMessageW(shared.window, shared.message, 0, 0);
       continue;

@@ -40,10 +40,9 @@ size_t PictureFetchPlan::UnderWayFrom(const std::string& server) const {
 
 std::optional<PictureFetchPlan::Id> PictureFetchPlan::NextTransfer(Ms now) const {
   if (queued_.empty() || !RoomToWait()) return std::nullopt;
-  const auto home = [&](const std::string& server) { return !home_.empty() && server == home_; };
   size_t holding = 0, elsewhere = 0;
   for (const Running& r : running_) {
-    if (home(r.server)) continue;
+    if (IsHome(r.server)) continue;
     ++elsewhere;
     if (Holding(r, now)) ++holding;
   }
@@ -57,7 +56,7 @@ std::optional<PictureFetchPlan::Id> PictureFetchPlan::NextTransfer(Ms now) const
     if (q.large && large_holder_ != 0) continue;
     const size_t under_way = UnderWayFrom(q.server);
     if (under_way >= kTransfersPerServer) continue;
-    const bool mine = home(q.server);
+    const bool mine = IsHome(q.server);
     if (!mine && !room_elsewhere) continue;
     const std::tuple<int, size_t, size_t> rank{q.large ? 0 : mine ? 1 : 2, mine ? 0 : under_way, i};
     if (!best || rank < *best) {
@@ -113,6 +112,30 @@ std::vector<PictureFetchPlan::Id> PictureFetchPlan::TransfersToEnd(Ms now) const
         (r.bytes - r.slow_start_bytes) * 1000 < kSlowBytesPerSecond * static_cast<size_t>(slow_for);
     if (now - r.started >= transfer_ms_ || too_slow) out.push_back(r.id);
   }
+  // With every place taken while slots are free, the pictures of other servers waiting are not
+  // held until the slow transfers' time is up: the slowest of those that had kSlowMs give way.
+  size_t holding = 0, elsewhere = 0;
+  std::vector<const Running*> slow;
+  for (const Running& r : running_) {
+    if (IsHome(r.server) || std::find(out.begin(), out.end(), r.id) != out.end()) continue;
+    ++elsewhere;
+    if (Holding(r, now))
+      ++holding;
+    else if (now - r.started >= kSlowMs)
+      slow.push_back(&r);
+  }
+  if (elsewhere < kMostTransfers || holding >= kHoldingTransfers || slow.empty()) return out;
+  size_t waiting = 0;
+  for (const Queued& q : queued_)
+    if (!IsHome(q.server) && !(q.large && large_holder_ != 0) &&
+        UnderWayFrom(q.server) < kTransfersPerServer)
+      ++waiting;
+  const size_t give_way = std::min({waiting, kHoldingTransfers - holding, slow.size()});
+  std::partial_sort(slow.begin(), slow.begin() + static_cast<std::ptrdiff_t>(give_way), slow.end(),
+                    [](const Running* a, const Running* b) {
+                      return a->last_window_bytes < b->last_window_bytes;
+                    });
+  for (size_t i = 0; i < give_way; ++i) out.push_back(slow[i]->id);
   return out;
 }
 

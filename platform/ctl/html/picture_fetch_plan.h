@@ -6,12 +6,14 @@
 // Not thread-safe: REQUIRES one caller at a time (the fetcher calls it under its lock).
 //
 // Transfers. A server has at most kTransfersPerServer under way. The page's own server (scheme,
-// host and port of the page last asked for) goes first, and its pictures start whenever it has
-// room: slow or silent servers elsewhere never hold them. Another server's picture starts while
+// host and port of the page, after its redirects) goes first, and its pictures start whenever it
+// has room: slow or silent servers elsewhere never hold them. Another server's picture starts while
 // fewer than kHoldingTransfers transfers hold a slot and fewer than kMostTransfers are under way
 // (the page's own server's aside), taken from the server with the fewest under way, in the order
 // asked. A transfer holds a slot for its first kFreshMs, then only while it brings
 // kSlotBytesPerSecond: a slower one goes on but no longer keeps other servers' pictures waiting.
+// When kMostTransfers are under way, a slot is free and other servers' pictures wait, the
+// slowest transfers that have run kSlowMs without holding a slot are ended to make room.
 // No transfer starts while the bodies waiting for the picture worker (the large one aside) take
 // kMostWaitingBytes.
 //
@@ -145,6 +147,7 @@ class PictureFetchPlan {
   };
 
   bool Holding(const Running& r, Ms now) const;
+  bool IsHome(const std::string& server) const { return !home_.empty() && server == home_; }
   size_t UnderWayFrom(const std::string& server) const;
   bool RoomToWait() const;
   bool CostlyMayGo(Ms since, Ms now, std::optional<Ms>* retry_at) const;

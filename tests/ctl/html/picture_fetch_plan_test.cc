@@ -188,6 +188,20 @@ TEST(PictureFetchPlanTest, SlowTransfersGiveWayAndEachRunsItsOwnTime) {
       }
   }
   {
+    SCOPED_TRACE("64 slow servers, more than the places, then 5 pictures of a fast server");
+    const std::vector<Picture> p =
+        Simulate({{64, true, "slow", 1 << 20, 5000}, {5, false, "fast", 2048, 10 << 20}}, 600'000);
+    const Span fast = SpanOf(p, "//fast");
+    ASSERT_TRUE(fast.last_end);
+    // Once every place is taken the slowest that had their slow window give way, a slot's worth
+    // at a time: the fast pictures come after the other slow servers were asked for, well within
+    // the time-out the places' holders would otherwise keep them.
+    EXPECT_LE(*fast.last_end, 15000);
+    EXPECT_EQ(SpanOf(p, "//slow").failed_unasked, 0);
+    std::printf("64 slow servers, then another fast server:    its pictures arrived by %s\n",
+                Seconds(fast.last_end).c_str());
+  }
+  {
     SCOPED_TRACE("30 pictures of one silent server");
     const std::vector<Picture> p = Simulate({{30, false, "silent", 4096, 0}}, 600'000);
     const Span silent = SpanOf(p, "//silent");
