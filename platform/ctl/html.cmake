@@ -9,6 +9,7 @@ add_library(platform_ctl_html STATIC
   html/HtmlDocument.cc
   html/HtmlLayout.cc
   html/html_selection.cc
+  html/picture_fetch_plan.cc
   html/HtmlFetcher.cc
   html/html_url.cc
   html/html_image.cc

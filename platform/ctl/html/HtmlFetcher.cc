@@ -12,7 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -21,6 +21,7 @@
 #include "platform/base/thread_cpu_clock.h"
 #include "platform/base/worker_threads.h"
 #include "platform/ctl/html/html_url.h"
+#include "platform/ctl/html/picture_fetch_plan.h"
 #include "platform/gdi/cancellable_decode.h"
 #include "platform/gdi/picture_budget.h"
 #include "platform/gdi/picture_file_cache.h"
@@ -39,10 +40,11 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return true;
 }
 
-using Clock = std::chrono::steady_clock;
-
-int64_t MsBetween(Clock::time_point from, Clock::time_point to) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
+// The plan's milliseconds: the steady clock's.
+PictureFetchPlan::Ms NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 // A page's transfer, one at a time on the pages' worker.
@@ -98,17 +100,6 @@ void ReadAnswer(const platform::CurlApi* http, CURL* curl, CURLcode code, bool t
   if (result.final_url.empty()) result.final_url = result.url;
 }
 
-// The server part of a web address ("http://host:port"), by which transfers are spread.
-std::string ServerOf(const std::string& url) {
-  const size_t scheme = url.find("://");
-  const size_t start = scheme == std::string::npos ? 0 : scheme + 3;
-  const size_t end = url.find_first_of("/?#", start);
-  std::string server = url.substr(0, end == std::string::npos ? url.size() : end);
-  for (char& c : server)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return server;
-}
-
 }  // namespace
 
 bool IsWebAddress(std::string_view url) {
@@ -123,13 +114,11 @@ struct HtmlFetcher::Job {
   bool local = false;
   uint64_t generation = 0;     // of its lane when it was asked for
   std::vector<ImageFit> fits;  // a picture's: how the page shows it
-  Clock::time_point asked;
   // A picture's body is known to be over kLargePictureBody: its transfer, asked for again,
   // holds the large place from its start.
   bool large = false;
   // A local picture whose header declares over kPlainPicturePixels: read after the plain ones.
   bool put_off = false;
-  Clock::time_point put_off_at{};
 };
 
 // A web picture's body that arrived, waiting for the picture worker.
@@ -139,7 +128,6 @@ struct HtmlFetcher::Fetched {
   bool costly = false;
   uint64_t cost = 0;  // what decoding it may take, guessed: its bytes and its declared pixels
   SIZE natural{0, 0};
-  Clock::time_point arrived;
   bool again = false;  // a plain one's decode went past its allowance: it waits as a costly one
 };
 
@@ -150,12 +138,11 @@ struct HtmlFetcher::Shared {
   std::mutex mutex;
   std::condition_variable wake;
   std::deque<Job> pages;
-  std::deque<Job> local;         // local pictures, served first
-  std::deque<Job> local_costly;  // those of many pixels, served after the plain web ones
-  std::deque<Job> pictures;      // web pictures waiting for their transfer
-  // Large pictures whose transfer met the large place taken: asked for again once it is free.
-  std::deque<Job> large_later;
-  std::vector<Fetched> fetched;  // web pictures waiting for their decode
+  // What the picture workers do next is the plan's choice; these hold the jobs it names.
+  PictureFetchPlan plan;
+  std::map<uint64_t, Job> local;        // local pictures waiting for their read
+  std::map<uint64_t, Job> web;          // web pictures waiting for their transfer
+  std::map<uint64_t, Fetched> fetched;  // web pictures waiting for their decode
   std::vector<Result> results;
   // The fetcher is gone: nothing more is posted or queued. Read without the lock by a job under
   // way, as are the generations.
@@ -163,19 +150,12 @@ struct HtmlFetcher::Shared {
   // Dropping a lane's jobs moves its generation on; a job of an older one is given up.
   std::atomic<uint64_t> generation[kLanes] = {};
   uint64_t next_id = 1;
-  Clock::time_point last_asked;  // for a picture
   long connect_ms = 10000;
   long total_ms = 30000;
   std::atomic<int64_t> share_ns[2] = {kPagePlainPicturesNs, kPageCostlyPicturesNs};  // [costly]
   // The transfers' worker's multi handle while it runs, for waking it.
   CURLM* multi = nullptr;
-  // Web pictures queued or on their way that may still turn out plain: the costly ones that
-  // arrived wait for them (kCostlyWaitMs at most).
-  std::set<uint64_t> plain_to_come;
-  size_t transfers = 0;   // under way
   bool decoding = false;  // the picture worker decodes or reads a picture
-  // The one picture allowed a body over kLargePictureBody, until it is decoded or given up.
-  uint64_t large_holder = 0;
   // The picture workers' account of the web pictures asked for together: the CPU their plain
   // and their costly decodes took so far. It starts again for a new page (a generation of the
   // pictures' lane) and once the workers have done every picture they were given (a log's
@@ -191,15 +171,15 @@ struct HtmlFetcher::Shared {
       case kPages:
         return !pages.empty();
       case kPictures:
-        return !local.empty() || !local_costly.empty() || !pictures.empty() || !fetched.empty();
+        return !local.empty() || !web.empty() || !fetched.empty();
       default:
-        return !pictures.empty() || !large_later.empty();
+        return !web.empty();
     }
   }
   bool HasWebJob(Lane lane) const {
-    const auto web = [](const Job& job) { return !job.local; };
-    if (lane == kPages) return std::any_of(pages.begin(), pages.end(), web);
-    return !pictures.empty();
+    const auto is_web = [](const Job& job) { return !job.local; };
+    if (lane == kPages) return std::any_of(pages.begin(), pages.end(), is_web);
+    return !web.empty();
   }
   bool GivenUp(const Job& job) const {
     return stopping.load() || platform::WorkerThreadsEnding() ||
@@ -214,9 +194,7 @@ struct HtmlFetcher::Shared {
   // Once nothing of the pictures is left to do, the next ones asked for start a new account.
   // Under the lock.
   void NoteIfIdle() {
-    if (local.empty() && local_costly.empty() && pictures.empty() && large_later.empty() &&
-        fetched.empty() && transfers == 0 && !decoding)
-      went_idle = true;
+    if (plan.Idle() && !decoding) went_idle = true;
   }
   // Starts the account again for a new page, or after the workers ran out. Under the lock.
   void FreshAccount(uint64_t of_generation) {
@@ -228,18 +206,7 @@ struct HtmlFetcher::Shared {
       told_spent[costly] = false;
     }
   }
-  // Whether the bodies waiting for the picture worker (the large one aside: it has its own
-  // place) leave room for more.
-  bool RoomToWait() const {
-    size_t bytes = 0;
-    for (const Fetched& f : fetched)
-      if (f.job.id != large_holder) bytes += f.result.body.size();
-    return bytes < kMostWaitingBytes;
-  }
   bool ShareSpent(bool costly) const { return spent_ns[costly].load() >= share_ns[costly]; }
-  void ReleaseLarge(uint64_t id) {
-    if (large_holder == id) large_holder = 0;
-  }
   // Posts a picture's result, unless it was given up. Under the lock; false once the fetcher is
   // gone (the window may be gone with it).
   bool PostPicture(const Job& job, Result&& result) {
@@ -249,41 +216,6 @@ struct HtmlFetcher::Shared {
     platform::wnd::PostMessageWithin(window, message, 0, 0, kPictureWithinMs);
     return true;
   }
-  // The fetched picture the picture worker takes next, or -1 (then `retry_at`, when set, is when
-  // a costly one may be taken without anything else happening). Under the lock.
-  int NextFetched(Clock::time_point now, Clock::time_point* retry_at, bool* timed) const {
-    int best = -1;
-    auto better = [&](const Fetched& f) {
-      if (best < 0) return true;
-      const Fetched& b = fetched[best];
-      if (f.costly != b.costly) return !f.costly;
-      return f.cost != b.cost ? f.cost < b.cost : f.job.id < b.job.id;
-    };
-    for (size_t i = 0; i < fetched.size(); ++i) {
-      const Fetched& f = fetched[i];
-      if (f.costly && !CostlyMayGo(f.arrived, now, retry_at, timed)) continue;
-      if (better(f)) best = static_cast<int>(i);
-    }
-    return best;
-  }
-  // Whether a costly picture that waits since `since` may be decoded now: no plain picture can
-  // still come (none is on its way, and the view has asked for none lately: it asks for a
-  // page's pictures a part at a time), or it waited kCostlyWaitMs, or the bodies waiting take
-  // their room. Otherwise `retry_at` (with `timed`) is when that may change without a wake.
-  bool CostlyMayGo(Clock::time_point since, Clock::time_point now, Clock::time_point* retry_at,
-                   bool* timed) const {
-    const auto later = [&](Clock::time_point at) {
-      if (!*timed || at < *retry_at) *retry_at = at;
-      *timed = true;
-    };
-    const Clock::time_point settled = last_asked + std::chrono::milliseconds(kAskingSettledMs);
-    const Clock::time_point due = since + std::chrono::milliseconds(kCostlyWaitMs);
-    if (due <= now || !RoomToWait()) return true;
-    if (plain_to_come.empty() && settled <= now) return true;
-    later(due);
-    if (plain_to_come.empty()) later(settled);
-    return false;
-  }
 };
 
 // A web picture's transfer on the transfers' worker.
@@ -291,26 +223,10 @@ struct HtmlFetcher::PictureTransfer {
   Shared* shared = nullptr;
   Job job;
   Result result;
-  std::string server;
   CURL* easy = nullptr;
   bool too_big = false;
   bool deferred = false;     // large, and the large place was taken: asked for again later
   bool holds_large = false;  // it is the one large body
-  Clock::time_point started;
-  Clock::time_point window_start;
-  size_t window_bytes = 0;       // this second's
-  size_t last_window_bytes = 0;  // the last whole second's
-
-  bool Moving(Clock::time_point now) const {
-    if (MsBetween(started, now) < kQuietAfterMs) return true;
-    return last_window_bytes >= kMovingBytesPerSecond || window_bytes >= kMovingBytesPerSecond;
-  }
-  void Tick(Clock::time_point now) {
-    if (MsBetween(window_start, now) < 1000) return;
-    last_window_bytes = window_bytes;
-    window_bytes = 0;
-    window_start = now;
-  }
 
   static size_t OnData(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<PictureTransfer*>(user);
@@ -324,21 +240,19 @@ struct HtmlFetcher::PictureTransfer {
     if (shared.GivenUp(t->job)) return 0;
     if (total > kLargePictureBody && !t->holds_large) {
       std::lock_guard<std::mutex> lock(shared.mutex);
-      // A costly picture: the costly ones that arrived need not wait for it.
-      if (shared.plain_to_come.erase(t->job.id) != 0) shared.wake.notify_all();
       // Past the costly pictures' share a large body is not wanted; while another holds the
       // large place this one is asked for again once it is free (its connection is not kept
       // meanwhile: a server may give a client only so many).
       if (shared.ShareSpent(true)) return 0;
-      if (shared.large_holder != 0) {
+      const bool may_go = shared.plan.GrowLarge(t->job.id);
+      shared.wake.notify_all();  // a costly one that arrived need not wait for it as a plain one
+      if (!may_go) {
         t->deferred = true;
         return 0;
       }
-      shared.large_holder = t->job.id;
       t->holds_large = true;
     }
     t->result.body.append(data, n);
-    t->window_bytes += n;
     return n;
   }
 
@@ -361,6 +275,7 @@ void HtmlFetcher::SetTimeouts(long connect_ms, long total_ms) {
   std::lock_guard<std::mutex> lock(shared_->mutex);
   shared_->connect_ms = connect_ms;
   shared_->total_ms = total_ms;
+  shared_->plan.SetTransferMs(total_ms);
 }
 
 void HtmlFetcher::SetPictureShares(int64_t plain_ns, int64_t costly_ns) {
@@ -388,12 +303,9 @@ void HtmlFetcher::DropPictures() {
   std::lock_guard<std::mutex> lock(shared_->mutex);
   ++shared_->generation[kPictures];
   shared_->local.clear();
-  shared_->local_costly.clear();
-  shared_->pictures.clear();
-  shared_->large_later.clear();
-  for (const Fetched& f : shared_->fetched) shared_->ReleaseLarge(f.job.id);
+  shared_->web.clear();
   shared_->fetched.clear();
-  shared_->plain_to_come.clear();
+  shared_->plan.DropAll();
   // The transfers under way end at their next call.
   shared_->WakeAll();
 }
@@ -411,13 +323,18 @@ uint64_t HtmlFetcher::Queue(const std::string& url, bool picture, bool local,
   {
     std::lock_guard<std::mutex> lock(shared_->mutex);
     id = shared_->next_id++;
-    Job job{id, url, picture, local, shared_->generation[lane].load(), fits, Clock::now()};
-    if (picture) shared_->last_asked = job.asked;
-    if (picture && !local) shared_->plain_to_come.insert(id);
-    (!picture ? shared_->pages
-     : local  ? shared_->local
-              : shared_->pictures)
-        .push_back(std::move(job));
+    Job job{id, url, picture, local, shared_->generation[lane].load(), fits};
+    PictureFetchPlan& plan = shared_->plan;
+    if (!picture) {
+      plan.SetPage(local ? std::string() : url);  // the site's own pictures go first
+      shared_->pages.push_back(std::move(job));
+    } else if (local) {
+      plan.AskLocal(id, NowMs());
+      shared_->local.emplace(id, std::move(job));
+    } else {
+      plan.AskWeb(id, url, NowMs());
+      shared_->web.emplace(id, std::move(job));
+    }
   }
   if (may_start_) {
     if (!local) platform::Curl();  // set up here, not on the worker: see StartWorkers
@@ -481,34 +398,30 @@ void HtmlFetcher::Run(Shared& shared, Lane lane) {
           shared.pages.pop_front();
           break;
         }
-        if (lane == kPictures && !shared.local.empty()) {
-          job = std::move(shared.local.front());
-          shared.local.pop_front();
-          break;
+        if (lane == kPictures) {
+          const PictureFetchPlan::Decode next = shared.plan.TakeDecode(NowMs());
+          if (next.kind == PictureFetchPlan::Decode::kLocal) {
+            auto node = shared.local.extract(next.id);
+            if (node.empty()) continue;
+            job = std::move(node.mapped());
+            break;
+          }
+          if (next.kind == PictureFetchPlan::Decode::kWeb) {
+            auto node = shared.fetched.extract(next.id);
+            if (node.empty()) continue;
+            fetched = std::move(node.mapped());
+            job = fetched.job;
+            web = true;
+            break;
+          }
+          shared.NoteIfIdle();
+          if (next.retry_at)
+            shared.wake.wait_for(lock, std::chrono::milliseconds(*next.retry_at - NowMs()));
+          else
+            shared.wake.wait(lock);
+          continue;
         }
-        Clock::time_point retry_at;
-        bool timed = false;
-        const Clock::time_point now = Clock::now();
-        const int next = lane == kPictures ? shared.NextFetched(now, &retry_at, &timed) : -1;
-        const bool plain_next = next >= 0 && !shared.fetched[static_cast<size_t>(next)].costly;
-        if (lane == kPictures && !plain_next && !shared.local_costly.empty() &&
-            shared.CostlyMayGo(shared.local_costly.front().put_off_at, now, &retry_at, &timed)) {
-          job = std::move(shared.local_costly.front());
-          shared.local_costly.pop_front();
-          break;
-        }
-        if (next >= 0) {
-          fetched = std::move(shared.fetched[static_cast<size_t>(next)]);
-          shared.fetched.erase(shared.fetched.begin() + next);
-          job = fetched.job;
-          web = true;
-          break;
-        }
-        if (lane == kPictures) shared.NoteIfIdle();
-        if (timed)
-          shared.wake.wait_until(lock, retry_at);
-        else
-          shared.wake.wait(lock);
+        shared.wake.wait(lock);
       }
       if (lane == kPictures) {
         shared.decoding = true;
@@ -523,8 +436,10 @@ void HtmlFetcher::Run(Shared& shared, Lane lane) {
         std::lock_guard<std::mutex> lock(shared.mutex);
         shared.decoding = false;
         job.put_off = true;
-        job.put_off_at = Clock::now();
-        if (!shared.GivenUp(job)) shared.local_costly.push_back(std::move(job));
+        if (!shared.GivenUp(job)) {
+          shared.plan.PutOff(job.id, NowMs());
+          shared.local.emplace(job.id, std::move(job));
+        }
         continue;
       }
     }
@@ -545,22 +460,26 @@ void HtmlFetcher::Run(Shared& shared, Lane lane) {
     if (lane == kPages) {
       if (shared.Ending()) return;
       if (shared.GivenUp(job)) continue;
+      // Its pictures are named from where it came, after its redirects.
+      if (!job.local && result.ok) shared.plan.SetPage(result.final_url);
       shared.results.push_back(std::move(result));
       PostMessageW(shared.window, shared.message, 0, 0);
       continue;
     }
     shared.decoding = false;
-    if (web && shared.large_holder == job.id) {
-      shared.ReleaseLarge(job.id);
-      shared.WakeAll();  // a large body waiting for the place may come now
+    if (web) {
+      shared.plan.Decoded(job.id);
+      // The large place may be free, and the bodies waiting leave room for one more.
+      shared.WakeAll();
     }
-    shared.wake.notify_all();  // room for one more body, or the next costly one may come
+    shared.wake.notify_all();  // the next costly one may come
     // A plain picture whose decode went past its allowance waits again, as a costly one.
     if (web && fetched.again) {
       if (shared.GivenUp(job)) continue;
       fetched.again = false;
-      fetched.arrived = Clock::now();
-      shared.fetched.push_back(std::move(fetched));
+      fetched.costly = true;
+      shared.plan.Arrived(job.id, true, fetched.cost, fetched.result.body.size(), NowMs());
+      shared.fetched.emplace(job.id, std::move(fetched));
       continue;
     }
     if (!shared.PostPicture(job, std::move(result))) return;
@@ -687,22 +606,20 @@ void HtmlFetcher::RunTransfers(Shared& shared) {
     shared.multi = multi;
   }
   std::vector<std::unique_ptr<PictureTransfer>> under_way;
-  std::map<std::string, size_t> per_server;  // transfers under way by server
 
   // Ends a transfer (taken out of `under_way` by the caller): its result goes to the picture
   // worker, or straight to the view when there is nothing to decode. Under the lock.
   const auto finish = [&](std::unique_ptr<PictureTransfer> t, CURLcode code) {
     Shared& s = shared;
-    if (--per_server[t->server] == 0) per_server.erase(t->server);
-    --s.transfers;
-    s.plain_to_come.erase(t->job.id);
+    const uint64_t id = t->job.id;
     ReadAnswer(http, t->easy, code, t->too_big, t->result);
     http->multi_remove_handle(multi, t->easy);
     http->easy_cleanup(t->easy);
     t->easy = nullptr;
     if (t->deferred && !s.GivenUp(t->job)) {
       t->job.large = true;
-      s.large_later.push_back(std::move(t->job));
+      s.plan.Deferred(id, NowMs());
+      s.web.emplace(id, std::move(t->job));
       return;
     }
     SIZE natural{0, 0};
@@ -714,40 +631,52 @@ void HtmlFetcher::RunTransfers(Shared& shared) {
       f.costly = t->result.body.size() > kLargePictureBody || pixels > kPlainPicturePixels;
       f.cost = t->result.body.size() + static_cast<uint64_t>(pixels);
       f.natural = natural;
-      f.arrived = Clock::now();
       f.job = std::move(t->job);
       f.result = std::move(t->result);
-      s.fetched.push_back(std::move(f));
+      s.plan.Arrived(id, f.costly, f.cost, f.result.body.size(), NowMs());
+      s.fetched.emplace(id, std::move(f));
     } else {
-      if (t->holds_large) s.ReleaseLarge(t->job.id);
+      s.plan.Ended(id);
       t->result.ok = false;
       std::string().swap(t->result.body);
       s.PostPicture(t->job, std::move(t->result));
     }
     s.wake.notify_all();
   };
+  // Ends the transfers under way that `end` names. Under the lock.
+  const auto end_where = [&](const auto& end, CURLcode code) {
+    for (size_t i = 0; i < under_way.size();) {
+      if (!end(*under_way[i])) {
+        ++i;
+        continue;
+      }
+      std::unique_ptr<PictureTransfer> t = std::move(under_way[i]);
+      under_way.erase(under_way.begin() + static_cast<std::ptrdiff_t>(i));
+      finish(std::move(t), code);
+    }
+  };
 
   // Starts a picture's transfer (under the lock); false once the fetcher is gone.
-  const auto start = [&](Job job, Clock::time_point now) {
+  const auto start = [&](Job job, PictureFetchPlan::Ms now) {
     Shared& s = shared;
     // A new page's pictures are not refused for what the last page's spent.
     s.FreshAccount(job.generation);
-    if (s.GivenUp(job)) return true;
+    if (s.GivenUp(job)) {
+      s.plan.Forget(job.id);
+      return true;
+    }
     auto t = std::make_unique<PictureTransfer>();
     t->shared = &shared;
     t->result.id = job.id;
     t->result.url = t->result.final_url = job.url;
-    t->server = ServerOf(job.url);
-    const long within_ms = std::min<long>(kPicturesEndWithinMs, s.total_ms);
-    const long left_ms = std::min<long>(s.total_ms, within_ms - MsBetween(job.asked, now));
     t->job = std::move(job);
     // A large one asked for again once the costly pictures' share is spent is refused here.
     const bool refused = t->job.large && s.ShareSpent(true);
-    t->easy = http && multi && left_ms > 0 && !refused ? http->easy_init() : nullptr;
+    t->easy = http && multi && !refused ? http->easy_init() : nullptr;
     if (t->easy) {
-      SetCommonOptions(http, t->easy, t->job.url, std::min<long>(s.connect_ms, left_ms), left_ms);
-      http->SetOption(t->easy, CURLOPT_LOW_SPEED_LIMIT, kSlowBytesPerSecond);
-      http->SetOption(t->easy, CURLOPT_LOW_SPEED_TIME, kSlowSeconds);
+      // Its time counts from here, not from when it was asked for; the plan ends a transfer
+      // that runs too long or too slowly, the library's own time-out is only the backstop.
+      SetCommonOptions(http, t->easy, t->job.url, s.connect_ms, s.total_ms);
       http->SetOption(t->easy, CURLOPT_WRITEFUNCTION, &PictureTransfer::OnData);
       http->SetOption(t->easy, CURLOPT_WRITEDATA, t.get());
       http->SetOption(t->easy, CURLOPT_XFERINFOFUNCTION, &PictureTransfer::OnProgress);
@@ -758,86 +687,47 @@ void HtmlFetcher::RunTransfers(Shared& shared) {
         t->easy = nullptr;
       }
     }
-    if (!t->easy) {  // no HTTP library, its time is up before it could start, or refused
-      s.plain_to_come.erase(t->job.id);
+    if (!t->easy) {  // no HTTP library, or a large one refused
+      s.plan.Forget(t->job.id);
       return s.PostPicture(t->job, std::move(t->result));
     }
-    if (t->job.large) {
-      s.large_holder = t->job.id;
-      t->holds_large = true;
-    }
-    t->started = t->window_start = now;
-    ++per_server[t->server];
-    ++s.transfers;
+    s.plan.Started(t->job.id, now);
+    t->holds_large = t->job.large;
     under_way.push_back(std::move(t));
     return true;
   };
-  const auto server_has_room = [&](const std::string& url) {
-    const auto it = per_server.find(ServerOf(url));
-    return it == per_server.end() || it->second < kTransfersPerServer;
-  };
 
   for (;;) {
-    const Clock::time_point now = Clock::now();
+    const PictureFetchPlan::Ms now = NowMs();
     {
       std::unique_lock<std::mutex> lock(shared.mutex);
       if (shared.Ending()) break;
       // Given up (a page left): ended now, not at their next call.
-      for (size_t i = 0; i < under_way.size();) {
-        if (!shared.GivenUp(under_way[i]->job)) {
-          ++i;
+      end_where([&](const PictureTransfer& t) { return shared.GivenUp(t.job); },
+                CURLE_ABORTED_BY_CALLBACK);
+      for (const auto& t : under_way) shared.plan.Progress(t->job.id, t->result.body.size(), now);
+      const std::vector<uint64_t> late = shared.plan.TransfersToEnd(now);
+      end_where(
+          [&](const PictureTransfer& t) {
+            return std::find(late.begin(), late.end(), t.job.id) != late.end();
+          },
+          CURLE_OPERATION_TIMEDOUT);
+      bool gone = false;
+      while (!gone) {
+        const std::optional<uint64_t> next = shared.plan.NextTransfer(now);
+        if (!next) break;
+        auto node = shared.web.extract(*next);
+        if (node.empty()) {  // not the fetcher's any more
+          shared.plan.Forget(*next);
           continue;
         }
-        std::unique_ptr<PictureTransfer> t = std::move(under_way[i]);
-        under_way.erase(under_way.begin() + static_cast<std::ptrdiff_t>(i));
-        if (t->holds_large) shared.ReleaseLarge(t->job.id);
-        finish(std::move(t), CURLE_ABORTED_BY_CALLBACK);
-      }
-      size_t moving = 0;
-      for (auto& t : under_way) {
-        t->Tick(now);
-        if (t->Moving(now)) ++moving;
-      }
-      const auto room = [&] {
-        return under_way.size() < kMostPictureTransfers && moving < kMovingTransfers &&
-               shared.RoomToWait();
-      };
-      bool gone = false;
-      // A large picture put off goes first once the large place is free (or is refused at once
-      // once the costly pictures' share is spent).
-      while (!gone && !shared.large_later.empty() && shared.large_holder == 0 && room() &&
-             server_has_room(shared.large_later.front().url)) {
-        Job job = std::move(shared.large_later.front());
-        shared.large_later.pop_front();
-        gone = !start(std::move(job), now);
-        ++moving;
-      }
-      while (!gone && !shared.pictures.empty() && room()) {
-        // The first in page order of the servers with the fewest transfers under way (and room
-        // for one more), so that one slow server's pictures do not hold another's.
-        size_t pick = SIZE_MAX, fewest = SIZE_MAX;
-        for (size_t i = 0; i < shared.pictures.size() && fewest > 0; ++i) {
-          const auto it = per_server.find(ServerOf(shared.pictures[i].url));
-          const size_t n = it == per_server.end() ? 0 : it->second;
-          if (n < fewest && n < kTransfersPerServer) {
-            fewest = n;
-            pick = i;
-          }
-        }
-        if (pick == SIZE_MAX) break;
-        Job job = std::move(shared.pictures[pick]);
-        shared.pictures.erase(shared.pictures.begin() + static_cast<std::ptrdiff_t>(pick));
-        gone = !start(std::move(job), now);
-        ++moving;
+        gone = !start(std::move(node.mapped()), now);
       }
       if (gone) break;
       shared.NoteIfIdle();
       if (under_way.empty()) {
-        shared.wake.wait(lock, [&] {
-          return shared.Ending() || (shared.RoomToWait() &&
-                                     (!shared.pictures.empty() ||
-                                      (!shared.large_later.empty() && shared.large_holder == 0)));
-        });
+        shared.wake.wait(
+            lock, [&] { return shared.Ending() || shared.plan.NextTransfer(NowMs()).has_value(); });
         continue;
       }
     }
@@ -864,8 +754,8 @@ void HtmlFetcher::RunTransfers(Shared& shared) {
       }
       continue;  // start the next ones before waiting
     }
-    // Woken by a new job, a drop or the end; otherwise at least every tenth of a second, to
-    // tell the quiet transfers from the moving ones.
+    // Woken by a new job, a drop or the end; otherwise at least every tenth of a second, for
+    // the plan to see the transfers' progress and their time.
     http->multi_poll(multi, nullptr, 0, 100, nullptr);
   }
   // The end: the fetcher or the program is gone.

@@ -1,13 +1,12 @@
 // HtmlFetcher: HTTP and HTTPS GETs for one HTML view (its pages and pictures), and the reading of
 // the local pages and pictures it shows. Pages are fetched or read one after another on a worker
-// thread of their own. Web pictures are transferred side by side on a third (a few moving at once,
-// each ending within kPicturesEndWithinMs of being asked for, so that a slow or silent server
-// holds neither the view's other pictures nor a page's end for long), and decoded on the picture
-// worker: local pictures first (they are quick; those of many pixels wait for the plain web
-// ones), then the plain web pictures that arrived (the cheapest first), and the costly ones
-// (large bodies, or headers that declare many pixels) only when no plain picture asked for with
-// them can still come, each kind within its own share of the worker. So a page is never queued
-// behind a picture, nor a plain picture behind a costly one. A finished job is queued and the
+// thread of their own. Web pictures are transferred side by side on a third, and decoded on the
+// picture worker, each kind within its own share of the worker. Which transfer starts or ends and
+// which picture is decoded next is the choice of a PictureFetchPlan the workers ask under the
+// lock: the page's own server's pictures first, slow or silent servers holding no slot for long,
+// a transfer's time counted from its own start, local pictures first, plain pictures before
+// costly ones. So a page is never queued behind a picture, nor a plain picture behind a costly
+// one, nor the site's pictures behind other servers'. A finished job is queued and the
 // view is told by a message posted to its window; the workers never touch the window otherwise.
 // The view takes the results on its UI thread with TakeResults. A page is parsed into its
 // document on the worker, and a fetch asked for as a picture is decoded there (size checked from
@@ -43,6 +42,7 @@
 #include "platform/base/win_types.h"
 #include "platform/ctl/html/HtmlDocument.h"
 #include "platform/ctl/html/html_image.h"
+#include "platform/ctl/html/picture_fetch_plan.h"
 #include "platform/gdi/image.h"
 
 namespace platform::ctl::html {
@@ -61,38 +61,15 @@ class HtmlFetcher {
   // plain one whose decode went past kPlainPictureNs (it is tried again as a costly one). So the
   // costly pictures never spend what the plain ones need, whatever their order on the page. Each
   // picture also keeps its own decoding budget (gdi::PictureDecodeBudgets).
-  static constexpr size_t kLargePictureBody = 256 * 1024;
+  static constexpr size_t kLargePictureBody = PictureFetchPlan::kLargeBody;
   static constexpr long long kPlainPicturePixels = 1ll << 20;
   static constexpr int64_t kPlainPictureNs = 150'000'000;
   static constexpr int64_t kPageCostlyPicturesNs = 1'000'000'000;
   // The plain ones' share is the larger: a page of a thousand small pictures is an ordinary
   // page, and takes a few milliseconds of the worker for each.
   static constexpr int64_t kPagePlainPicturesNs = 5'000'000'000;
-  // A costly picture that arrived waits at most this long (real time) for the plain pictures
-  // still on their way or still to be asked for (the view asks for a page's pictures a part at a
-  // time: until none was asked for in kAskingSettledMs more may come), and no longer once the
-  // bodies waiting for the worker (the large one aside) take kMostWaitingBytes; no transfer
-  // starts while they do.
-  static constexpr int64_t kCostlyWaitMs = 3000;
-  static constexpr int64_t kAskingSettledMs = 300;
-  static constexpr size_t kMostWaitingBytes = 8u << 20;
-
-  // Picture transfers: at most kMovingTransfers that are moving at once (in their first
-  // kQuietAfterMs, or bringing kMovingBytesPerSecond), at most kMostPictureTransfers in all and
-  // kTransfersPerServer from one server, the next one taken from the server with the fewest
-  // under way. A picture's transfer ends within the fetch time-out, and within
-  // kPicturesEndWithinMs of the picture being asked for when that is sooner, and when it brings
-  // less than kSlowBytesPerSecond for kSlowSeconds. At most one body over kLargePictureBody is
-  // held at a time (in transfer or waiting to be decoded): another that grows past that size
-  // meanwhile ends there and is asked for again once the place is free.
-  static constexpr size_t kMovingTransfers = 6;
-  static constexpr size_t kMostPictureTransfers = 32;
-  static constexpr size_t kTransfersPerServer = 6;
-  static constexpr int64_t kQuietAfterMs = 500;
-  static constexpr size_t kMovingBytesPerSecond = 4096;
-  static constexpr long kPicturesEndWithinMs = 60000;
-  static constexpr long kSlowBytesPerSecond = 512;
-  static constexpr long kSlowSeconds = 5;
+  // Which transfers start and end, and which picture is decoded next (the costly ones after the
+  // plain ones, the page's own server's pictures first), is PictureFetchPlan's choice.
 
   struct Result {
     uint64_t id = 0;

@@ -36,6 +36,7 @@
 #include "tests/resident_memory.h"
 #include "tests/test_output.h"
 #include "tests/test_patience.h"
+#include "tests/trickle_servers.h"
 
 namespace platform::ctl {
 namespace {
@@ -1553,20 +1554,24 @@ TEST_F(HtmlViewTest, APagesPlainPicturesShowWhateverItsCostlyPicturesCostAndWher
 }
 
 // Pictures from a server that answers nothing, or sends its first bytes and then nothing, hold
-// none of the page's other pictures: the five plain ones show within a couple of seconds, and all
-// the page's pictures have ended (the silent ones failed) within the fetch time-out of being
-// asked for, not one time-out after another. Whether the silent pictures come from another server
-// or from the page's own.
+// none of the page's other pictures: the five plain ones show within a couple of seconds. Each
+// silent picture is asked for and ends within the fetch time-out of its own transfer's start,
+// a server's six at a time: thirty from one server have all ended after five time-outs, none
+// failed unasked. Whether the silent pictures come from another server or from the page's own.
 TEST_F(HtmlViewTest, SlowOrSilentServersHoldNoneOfThePagesOtherPictures) {
   TempFolder folder;
   const std::string plain = RedPngBytes(folder, "plain.png", 24, 24);
   std::mutex mutex;
   std::condition_variable released;
   bool release = false;
+  constexpr int kTotalMs = 2000;
+  std::atomic<int> silent_asked{0};
   const auto silent = [&](const httplib::Request& req, httplib::Response& res) {
+    ++silent_asked;
+    // Held until the client has given up, so that the server's few threads take every request.
     const auto hold = [&] {
       std::unique_lock<std::mutex> lock(mutex);
-      released.wait_for(lock, std::chrono::seconds(60), [&] { return release; });
+      released.wait_for(lock, std::chrono::milliseconds(kTotalMs + 500), [&] { return release; });
     };
     if (req.matches[1] == "nothing") {
       hold();
@@ -1595,8 +1600,7 @@ TEST_F(HtmlViewTest, SlowOrSilentServersHoldNoneOfThePagesOtherPictures) {
   const std::string base = "http://127.0.0.1:" + std::to_string(site_port);
   const std::string elsewhere = "http://127.0.0.1:" + std::to_string(other_port);
 
-  constexpr int kTotalMs = 6000;
-  view_->SetFetchTimeouts(2000, kTotalMs);
+  view_->SetFetchTimeouts(1000, kTotalMs);
   const struct Case {
     const char* name;
     int count;
@@ -1618,6 +1622,7 @@ TEST_F(HtmlViewTest, SlowOrSilentServersHoldNoneOfThePagesOtherPictures) {
     for (int i = 0; i < 5; ++i) page += "<img src=\"/plain/" + r + std::to_string(i) + ".png\">";
     page += "</body>";
     view_->Clear();
+    silent_asked = 0;
     const auto asked = std::chrono::steady_clock::now();
     const auto seconds = [&] {
       return std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
@@ -1633,9 +1638,14 @@ TEST_F(HtmlViewTest, SlowOrSilentServersHoldNoneOfThePagesOtherPictures) {
         plinovo_test::PatientMs(15000)))
         << "the plain pictures waited for the silent ones";
     const double shown = seconds();
+    const int rounds = (c.count + 5) / 6;
     EXPECT_TRUE(harness_.RunUntil([&] { return view_->pictures_pending() == 0; },
-                                  plinovo_test::PatientMs(kTotalMs + 4000)))
-        << "the silent pictures were not ended within the time-out";
+                                  plinovo_test::PatientMs(rounds * kTotalMs + 4000)))
+        << "the silent pictures were not ended within their time-outs";
+    // The server takes the last requests as its threads come free.
+    EXPECT_TRUE(harness_.RunUntil([&] { return silent_asked.load() >= c.count; },
+                                  plinovo_test::PatientMs(4000)))
+        << "a silent picture ended without being asked for: " << silent_asked.load();
     std::printf("%s: the plain pictures shown after %.2f s, all ended after %.2f s\n", c.name,
                 shown, seconds());
   }
@@ -1647,6 +1657,53 @@ TEST_F(HtmlViewTest, SlowOrSilentServersHoldNoneOfThePagesOtherPictures) {
   for (httplib::Server* server : {&site, &other}) server->stop();
   site_listener.join();
   other_listener.join();
+}
+
+// A room page of thirty pictures from thirty servers that each send 1 MB at 5,000 bytes a second,
+// then five small pictures from the page's own server: the site's pictures show within a couple
+// of seconds while the slow ones are still on their way, and the slow ones hold no slot for long
+// either: every one of them has been asked for within a few seconds.
+TEST_F(HtmlViewTest, ThePagesOwnPicturesShowWhateverManySlowServersComeBeforeThem) {
+  TempFolder folder;
+  const std::string plain = RedPngBytes(folder, "plain.png", 24, 24);
+  constexpr int kSlow = 30, kPlain = 5;
+  plinovo_test::TrickleServers slow(kSlow, 1 << 20, 5000);
+  ASSERT_EQ(slow.addresses().size(), static_cast<size_t>(kSlow));
+  std::string page = "<body style=\"margin:0\">";
+  for (const std::string& server : slow.addresses())
+    page += "<img src=\"" + server + "/big.png\" width=8 height=8>";
+  for (int i = 0; i < kPlain; ++i) page += "<img src=\"/plain/" + std::to_string(i) + ".png\">";
+  page += "</body>";
+  plinovo_test::CountingSite site;
+  site.Serve("/room.htm", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(page, "text/html; charset=utf-8");
+  });
+  site.Count(R"(/plain/\d\.png)", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(plain, "image/png");
+  });
+  const std::string base = site.Start();
+
+  const auto asked = std::chrono::steady_clock::now();
+  ASSERT_TRUE(view_->Navigate(CString(Utf8ToUtf16(base + "/room.htm"))));
+  EXPECT_TRUE(
+      harness_.RunUntil([&] { return !view_->loading() && RedPixels(hwnd_) >= kPlain * 24 * 24; },
+                        plinovo_test::PatientMs(15000)))
+      << "the site's pictures waited for the slow servers";
+  const double shown =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+  EXPECT_GT(view_->pictures_pending(), 0u) << "the slow pictures were already over";
+  EXPECT_EQ(site.counts().total, kPlain) << "each of the site's pictures is asked for once";
+  EXPECT_TRUE(
+      harness_.RunUntil([&] { return slow.requests() == kSlow; }, plinovo_test::PatientMs(15000)))
+      << "slow transfers kept the other slow servers' pictures from being asked for: "
+      << slow.requests();
+  const double all_asked =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+  std::printf(
+      "thirty servers at 5,000 B/s before the site's pictures: those shown after %.2f s, "
+      "every slow one asked for after %.2f s\n",
+      shown, all_asked);
+  view_->Clear();
 }
 
 // A picture on its way never holds up the view's next page, and once the view has left the
