@@ -20,6 +20,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/wnd/posted_records.h"
 #include "platform/wnd/wnd_structs.h"
 
 class WorkerMailbox {
