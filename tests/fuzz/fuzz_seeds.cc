@@ -6,7 +6,8 @@
 // top-down, the small and large headers), corpus/html (pages and chat lines of every element
 // and style the reader knows) and corpus/pack (packages as the site makes them, and the
 // hostile ones the checks refuse, and the description file), corpus/text (chat texts, room
-// requests, server lists, settings, the site's XML answers, an account list). Crashing inputs found later are
+// requests, server lists, settings, the site's XML answers, an account list, the update server's
+// version file, Content-Range values). Crashing inputs found later are
 // committed beside these by hand, named for what they hold.
 #include <zip.h>
 #include <zlib.h>
@@ -417,6 +418,8 @@ std::string Zip(const std::vector<PackEntry>& entries) {
                                e.kind == PackEntry::kDeflated ? ZIP_CM_DEFLATE : ZIP_CM_STORE,
                                0);
     }
+    // A fixed time of change, so that the seeds come out the same every time.
+    zip_file_set_mtime(archive, static_cast<zip_uint64_t>(index), 1700000000, 0);
     if (e.kind == PackEntry::kLink)
       zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0,
                                        ZIP_OPSYS_UNIX, (0120000u | 0777u) << 16);
@@ -490,6 +493,12 @@ void TextSeeds() {
   accounts.replace(4 + 40, 3, "Ali");
   accounts[4 + 340] = 1;
   Write("text", "account_file", accounts);
+  Write("text", "version_file",
+        "<?xml version=\"1.0\" encoding=\"gbk\"?>\n<version ver=\"1.5\" "
+        "md5=\"00000000000000000000000000000000\" setup=\"\xB0\xB2\xD7\xB0.exe\"><a/>"
+        "<patch ver=\"1.4.*\" setup=\"p.exe\" uac=\"true\" noreboot=\"1\"/></version>");
+  Write("text", "content_range", "bytes 100-199/1000");
+  Write("text", "content_range_unsatisfied", "bytes */18446744073709551615");
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // turned into its HTML line (and that line read as HTML), a room request of the lobby's pages
 // or a launch link, server lists, the enciphered settings file's sections and raw text (the
 // bytes given are its plain text), the account list file, and the site's answers read as XML
-// through our code (guest login, filtered words, the emoticon catalogue). The input is read as
+// through our code (guest login, filtered words, the emoticon catalogue), the update server's
+// version file and an HTTP answer's Content-Range. The input is read as
 // UTF-8 (and as bytes where the reader takes bytes). Built as a libFuzzer target with clang,
 // and with any compiler as the replay program of the seed corpus.
 #include <unistd.h>
@@ -18,6 +19,8 @@
 #include <vector>
 
 #include "client/FaceCatalogue.h"
+#include "kyupdate/http_transfer.h"
+#include "kyupdate/version_files.h"
 #include "lobby/AccountList.h"
 #include "lobby/GuestLogin.h"
 #include "lobby/RoomRequest.h"
@@ -90,5 +93,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<AccountRecord> accounts;
   (void)ParseAccountFile(bytes, accounts);
   SettingsFile(bytes);
+  kyupdate::RemoteVersionFile version;
+  (void)kyupdate::ParseRemoteVersionFile(bytes, version);
+  kyupdate::HttpResponseHead head;
+  if (kyupdate::ParseContentRange(std::string(bytes), head) && head.has_content_range &&
+      !head.range_unsatisfied && head.range_first > head.range_last)
+    std::abort();  // a range whose first byte lies after its last was taken
   return 0;
 }
