@@ -98,8 +98,8 @@ std::string Png(unsigned width, unsigned height, int type, int depth, bool inter
   if (type == 3) {
     std::string palette;
     for (int i = 0; i < (1 << depth); ++i)
-      palette += {static_cast<char>(i * 40), static_cast<char>(255 - i * 20),
-                  static_cast<char>(i * 9)};
+      palette +=
+          {static_cast<char>(i * 40), static_cast<char>(255 - i * 20), static_cast<char>(i * 9)};
     png += pt::PngChunk("PLTE", palette);
     png += pt::PngChunk("tRNS", std::string("\x00\x80\xFF", 3));
   }
@@ -123,11 +123,11 @@ void PictureSeedsPng() {
   Write("picture", "png_rgba16", Png(5, 3, 6, 16, false));
   Write("picture", "png_one_pixel", Png(1, 1, 2, 8, true));
   // Blocks the reader passes over: gamma, text, a private chunk; and a PNG cut short.
-  Write("picture", "png_with_chunks",
-        Png(6, 6, 2, 8, false,
-            pt::PngChunk("gAMA", Be32(45455)) +
-                pt::PngChunk("tEXt", std::string("Comment\0seed", 12)) +
-                pt::PngChunk("prIv", "x")));
+  Write(
+      "picture", "png_with_chunks",
+      Png(6, 6, 2, 8, false,
+          pt::PngChunk("gAMA", Be32(45455)) +
+              pt::PngChunk("tEXt", std::string("Comment\0seed", 12)) + pt::PngChunk("prIv", "x")));
   const std::string whole = Png(16, 16, 2, 8, false);
   Write("picture", "png_cut", whole.substr(0, whole.size() - 30));
 }
@@ -307,12 +307,22 @@ void PictureSeedsBmp() {
   Write("picture", "bmp_v5_24bit", Bmp({4, 2, 24, 0, 124}));
   // Runs: a run, an absolute piece, a move, ends of rows and of the picture.
   Write("picture", "bmp_rle8",
-        Bmp({8, 4, 8, 1, 40, {},
+        Bmp({8,
+             4,
+             8,
+             1,
+             40,
+             {},
              std::string("\x04\x05\x00\x03\x01\x02\x03\x00\x00\x00\x00\x02\x01\x01\x03\x07"
                          "\x00\x00\x08\x02\x00\x01",
                          22)}));
   Write("picture", "bmp_rle4",
-        Bmp({8, 3, 4, 2, 40, {},
+        Bmp({8,
+             3,
+             4,
+             2,
+             40,
+             {},
              std::string("\x05\x12\x00\x04\x34\x56\x00\x00\x08\x7F\x00\x00\x00\x01", 14)}));
   // Bit fields of 16 bits with a zero red mask: a form a reader must either draw (red as 0) or
   // refuse; 82 bytes.
@@ -415,14 +425,13 @@ std::string Zip(const std::vector<PackEntry>& entries) {
       zip_source_t* source = zip_source_buffer(archive, e.data.data(), e.data.size(), 0);
       index = zip_file_add(archive, e.name.c_str(), source, ZIP_FL_ENC_UTF_8);
       zip_set_file_compression(archive, static_cast<zip_uint64_t>(index),
-                               e.kind == PackEntry::kDeflated ? ZIP_CM_DEFLATE : ZIP_CM_STORE,
-                               0);
+                               e.kind == PackEntry::kDeflated ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
     }
     // A fixed time of change, so that the seeds come out the same every time.
     zip_file_set_mtime(archive, static_cast<zip_uint64_t>(index), 1700000000, 0);
     if (e.kind == PackEntry::kLink)
-      zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0,
-                                       ZIP_OPSYS_UNIX, (0120000u | 0777u) << 16);
+      zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
+                                       (0120000u | 0777u) << 16);
   }
   zip_close(archive);
   std::ifstream in(path, std::ios::binary);
@@ -435,19 +444,23 @@ void PackSeeds() {
   using E = PackEntry;
   const std::string gif = pt::LzwGif(4, 4, 1);
   Write("pack", "pack_plain",
-        Zip({{"face/", "", E::kFolder}, {"face/1.gif", gif}, {"face/2.gif", gif, E::kDeflated},
-             {"gift/", "", E::kFolder}, {"gift/511.gif", gif}, {"gift/sub/a.txt", "text"}}));
+        Zip({{"face/", "", E::kFolder},
+             {"face/1.gif", gif},
+             {"face/2.gif", gif, E::kDeflated},
+             {"gift/", "", E::kFolder},
+             {"gift/511.gif", gif},
+             {"gift/sub/a.txt", "text"}}));
   Write("pack", "pack_no_folders", Zip({{"face/1.gif", gif}, {"readme.txt", "x", E::kDeflated}}));
   Write("pack", "pack_one_folder", Zip({{"Face/1.gif", gif}}));
   Write("pack", "pack_empty", Zip({}));
   Write("pack", "pack_escape", Zip({{"face/../../outside/x.gif", gif}}));
   Write("pack", "pack_absolute", Zip({{"/tmp/x.gif", gif}}));
   Write("pack", "pack_backslash", Zip({{"face\\..\\x.gif", gif}}));
-  Write("pack", "pack_link", Zip({{"face/", "", E::kFolder}, {"face/l", "../../outside", E::kLink}}));
+  Write("pack", "pack_link",
+        Zip({{"face/", "", E::kFolder}, {"face/l", "../../outside", E::kLink}}));
   Write("pack", "pack_case_twins", Zip({{"face/A.gif", gif}, {"face/a.gif", gif}}));
   Write("pack", "pack_folder_twins", Zip({{"face/1.gif", gif}, {"FACE/2.gif", gif}}));
-  Write("pack", "pack_expands",
-        Zip({{"gift/big.bin", std::string(300000, 'z'), E::kDeflated}}));
+  Write("pack", "pack_expands", Zip({{"gift/big.bin", std::string(300000, 'z'), E::kDeflated}}));
   const std::string plain = Zip({{"face/1.gif", gif}, {"gift/2.gif", gif, E::kDeflated}});
   Write("pack", "pack_cut", plain.substr(0, plain.size() - 10));
   Write("pack", "description",
@@ -459,8 +472,8 @@ void PackSeeds() {
 // --- Texts ---
 
 void TextSeeds() {
-  const std::string bar = "\xE2\x94\x83";    // the chat text's field mark
-  const std::string link = "\xE2\x94\xA3";   // a link's marks
+  const std::string bar = "\xE2\x94\x83";   // the chat text's field mark
+  const std::string link = "\xE2\x94\xA3";  // a link's marks
   const auto chat = [&](const std::vector<std::string>& fields) {
     std::string s;
     for (const std::string& f : fields) s += bar + f + bar;

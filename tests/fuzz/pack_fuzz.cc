@@ -9,9 +9,6 @@
 // that a package made to expand does not make each run write megabytes.
 // Built as a libFuzzer target with clang, and with any compiler as the replay program of the
 // seed corpus.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +21,7 @@
 
 #include "lobby/ResourcePack.h"
 #include "platform/base/path.h"
+#include "tests/fuzz/fuzz_folder.h"
 
 namespace {
 
@@ -64,11 +62,10 @@ void CheckOnly(const fs::path& folder, const std::set<std::string>& allowed) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const fs::path base =
-      fs::temp_directory_path() / ("pack-fuzz-" + std::to_string(::getpid()));
+  const fs::path& base = plinovo_fuzz::TargetFolder("pack");
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  fs::remove_all(base);
   const fs::path root = base / "run";
+  fs::remove_all(root);
   const fs::path zip = root / "package.zip";
   const fs::path unpacked = root / "unpacked";
   const fs::path target = root / "target";

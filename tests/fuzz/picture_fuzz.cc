@@ -6,8 +6,6 @@
 // picture given is checked for what every caller relies on: a size within what was asked and
 // exactly one pixel word per pixel. Built as a libFuzzer target with clang, and with any
 // compiler as the replay program of the seed corpus.
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -23,6 +21,7 @@
 
 #include "platform/gdi/cancellable_decode.h"
 #include "platform/gdi/image.h"
+#include "tests/fuzz/fuzz_folder.h"
 
 namespace {
 
@@ -47,23 +46,18 @@ void CheckPicture(const gdi::DecodedPicture& p, SIZE shown) {
 void DecodeShown(const uint8_t* data, size_t size, SIZE shown) {
   if (shown.cx <= 0 || shown.cy <= 0) return;
   gdi::DecodedPicture out;
-  if (gdi::DecodePictureUnlessStopped(data, size, &out, [] { return false; },
-                                      gdi::kMaxPictureSide, shown))
+  if (gdi::DecodePictureUnlessStopped(
+          data, size, &out, [] { return false; }, gdi::kMaxPictureSide, shown))
     CheckPicture(out, shown);
 }
 
 // A file of its own for each input: the file readers keep what they read by path.
 std::string TemporaryFile(const uint8_t* data, size_t size) {
-  static const std::filesystem::path folder = [] {
-    std::filesystem::path f = std::filesystem::temp_directory_path() /
-                              ("picture-fuzz-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(f);
-    return f;
-  }();
+  const std::filesystem::path& folder = plinovo_fuzz::TargetFolder("picture");
   static std::atomic<uint64_t> next{0};
   const std::string path = (folder / ("input-" + std::to_string(next++))).string();
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data),
-                                              static_cast<std::streamsize>(size));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   return path;
 }
 
@@ -110,8 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (gdi::PictureSizeOf(data, size, &natural)) {
     DecodeShown(data, size, natural);
     DecodeShown(data, size, SIZE{natural.cx * 3 / 4, natural.cy * 3 / 4});
-    DecodeShown(data, size, SIZE{std::max<LONG>(1, natural.cx / 8),
-                                 std::max<LONG>(1, natural.cy / 8)});
+    DecodeShown(data, size,
+                SIZE{std::max<LONG>(1, natural.cx / 8), std::max<LONG>(1, natural.cy / 8)});
   }
   DecodeShown(data, size, SIZE{30, 30});
   ReadAsAnimation(data, size);

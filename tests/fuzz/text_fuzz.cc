@@ -6,8 +6,6 @@
 // version file and an HTTP answer's Content-Range. The input is read as
 // UTF-8 (and as bytes where the reader takes bytes). Built as a libFuzzer target with clang,
 // and with any compiler as the replay program of the seed corpus.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -31,19 +29,13 @@
 #include "platform/ctl/html/HtmlDocument.h"
 #include "shell/CCryptIniFile.h"
 #include "shell/ChatText.h"
+#include "tests/fuzz/fuzz_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path& Folder() {
-  static const fs::path folder = [] {
-    fs::path f = fs::temp_directory_path() / ("text-fuzz-" + std::to_string(::getpid()));
-    fs::create_directories(f);
-    return f;
-  }();
-  return folder;
-}
+const fs::path& Folder() { return plinovo_fuzz::TargetFolder("text"); }
 
 void ChatLine(const CString& text) {
   LOGFONTW font{};
@@ -88,8 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FilterWords words;
   (void)ParseFilterWords(text, &words);
   FaceCatalogue faces;
-  (void)ParseFaceCatalogue(text, CString(platform::WindowsPath(Folder().string()).c_str()),
-                           &faces);
+  (void)ParseFaceCatalogue(text, CString(platform::WindowsPath(Folder().string()).c_str()), &faces);
   std::vector<AccountRecord> accounts;
   (void)ParseAccountFile(bytes, accounts);
   SettingsFile(bytes);
