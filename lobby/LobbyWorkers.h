@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/wnd/posted_records.h"
 #include "platform/wnd/wnd_structs.h"
 
 class WorkerMailbox {

@@ -7,8 +7,9 @@
 #include <new>
 
 #include "platform/base/fresh_memory.h"
+#include "platform/base/sanitizers.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if PLATFORM_ADDRESS_SANITIZER
 #include <sanitizer/asan_interface.h>
 #define POISON_BLOCK(p, n) ASAN_POISON_MEMORY_REGION(p, n)
 #define UNPOISON_BLOCK(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)

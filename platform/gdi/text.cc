@@ -20,6 +20,7 @@
 #include <tuple>
 
 #include "platform/base/codepage.h"
+#include "platform/base/sanitizers.h"
 #include "platform/gdi/cut_text.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/text_counts.h"
@@ -221,11 +222,13 @@ int SizeForCell(const std::string& family, int weight, bool italic, int cell) {
   auto found = predictors.find(key);
   if (found == predictors.end()) {
     int reference = kDefaultEm;
-    for (const auto& [other, predictor] : predictors)
-      if (std::get<0>(other) == family && predictor) {
+    for (const auto& entry : predictors) {
+      const SizePredictor* predictor = entry.second.get();
+      if (std::get<0>(entry.first) == family && predictor) {
         reference = SearchSizeForCell(cell, [&](int em) { return predictor->Cell(em); });
         break;
       }
+    }
     found = predictors.emplace(key, SizePredictor::For(family, weight, italic, reference)).first;
   }
   if (const SizePredictor* predictor = found->second.get()) {
@@ -1138,7 +1141,7 @@ int DrawTextExW(HDC hdc, LPWSTR text, int length, RECT* rect, UINT format, DRAWT
   return DrawTextW(hdc, text, length, rect, format & ~DT_MODIFYSTRING);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if PLATFORM_ADDRESS_SANITIZER
 // fontconfig keeps its patterns behind offset-encoded pointers that the leak checker cannot
 // follow, so the font caches pango holds for the life of the process look leaked. SDL2's
 // sound-server thread leaves a device query of libpulse unanswered when audio shuts down, and

@@ -263,10 +263,10 @@ void HtmlDocument::ParseOpenPart() {
 
   // A later body tag adds the attributes the body does not have yet.
   AttributeList attributes = committed_body_attributes_;
-  for (const auto& [name, value] : scan.body_attributes) {
+  for (const auto& attribute : scan.body_attributes) {
     const bool present = std::any_of(attributes.begin(), attributes.end(),
-                                     [&](const auto& a) { return a.first == name; });
-    if (!present) attributes.emplace_back(name, value);
+                                     [&](const auto& a) { return a.first == attribute.first; });
+    if (!present) attributes.push_back(attribute);
   }
   if (attributes != body_->attributes) {
     body_->attributes = std::move(attributes);
