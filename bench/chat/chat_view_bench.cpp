@@ -186,7 +186,7 @@ LimitFigures LongLinesAtTheLimit() {
           text, u"<font>bob(7) 说：</font>", room.room_->GetFileUpdateBase(),
           FindResourceFolder(u"face"), &room.room_->m_facePictures, &room.room_->m_faceFiles);
       if (v.index >= 0)
-        room.room_->AppendHtml(line, v.index);
+        room.room_->AppendHtml(line, v.index, CChatRoomWnd::LineKind::kNotice);
       else
         room.room_->AppendTwinHtml(line, -1 - v.index);
       InvalidateRect(html->hwnd(), nullptr, FALSE);
