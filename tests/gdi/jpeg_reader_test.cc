@@ -358,9 +358,14 @@ TEST(JpegReader, AProgressiveFaceOverTheDefaultCapCostsAFewMegabytes) {
     EXPECT_FALSE(ProgramDecode(large, shown, &picture));
     const std::string log = testing::internal::GetCapturedStderr();
     const long growth = PeakKib() - before;
-    EXPECT_NE(log.find("a JPEG of 4096 x 4096 in progressive scans needs more than its 24576 KiB"),
-              std::string::npos)
-        << log;
+    // Shown large, the picture itself is over the budget of decoded pictures, which refuses it
+    // first; shown small, the library's cap does.
+    const bool over_cap =
+        log.find("a JPEG of 4096 x 4096 in progressive scans needs more than its 24576 KiB") !=
+        std::string::npos;
+    const bool over_budget = log.find("the budget of decoded pictures has room for") !=
+                             std::string::npos;
+    EXPECT_TRUE(shown.cx == 30 ? over_cap : over_cap || over_budget) << log;
     EXPECT_LE(growth, 6 * 1024);
     EXPECT_TRUE(picture.pixels.empty());
   }
