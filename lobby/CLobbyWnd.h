@@ -183,11 +183,6 @@ class CLobbyWnd : public CWnd {
   std::unique_ptr<KyComSession> m_pSiteQuery;
   DWORD m_siteQueryAskedTick = 0;  // when m_pSiteQuery was asked
   std::unique_ptr<KyComSession> m_pLoginSession;
-  KyComSession* m_pClosedSession = nullptr;  // the session whose closed event arrived last
-  // The attempt (its generation) whose close armed the reconnect timer: a session that has
-  // connected again since (the move to the site's servers, a relogin, a typed login) is not
-  // reconnected by that timer, which would replace the newer connection.
-  uint64_t m_closedGeneration = 0;
   int32_t m_preferredLine = 0;
 
   // --- Settings and start-up -----------------------------------------------------------------
@@ -341,7 +336,8 @@ class CLobbyWnd : public CWnd {
   afx_msg void OnTimer(UINT_PTR id);
   void RunConnectionWatch();
   void ReconnectLoginSession();
-  void ReconnectClosedSession();
+  // Wakes the window for the login connection's next try when it is due before the next pass.
+  void WakeForNextTry();
   void ShowDailyMessage();
   void PollUpdate();
 

@@ -48,7 +48,6 @@ bool CLobbyWnd::AbandonLoginAttempt() {
   // current and are freed unread.
   if (m_pLoginSession) m_pLoginSession->Close();
   m_loginUnderWay = false;
-  m_pClosedSession = nullptr;
   KillTimer(kLobbyReconnectTimer);
   if (m_pLoginDlg) {
     m_pLoginDlg->SetRetryMode(0);

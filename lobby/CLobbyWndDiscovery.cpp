@@ -101,7 +101,6 @@ void CLobbyWnd::OnServerConfig(KyComSession* session, const gep_msg_129* config)
   // answered is not probed again.
   for (int slot = 0; slot < kMaxProbes; ++slot) {
     if (m_probes[slot]) {
-      if (m_pClosedSession == m_probes[slot].get()) m_pClosedSession = nullptr;
       m_probes[slot]->Close();
       m_probes[slot].reset();
     }
@@ -146,7 +145,6 @@ void CLobbyWnd::OnProbeAnswer(KyComSession* probe) {
   // The answer is all a probe is for: its connection is closed, so the site holds only the login
   // connection for the rest of the session. The session object stays in its slot (records it
   // posted before the close are stale by its generation) until the servers are probed again.
-  if (m_pClosedSession == probe) m_pClosedSession = nullptr;
   probe->Close();
   // The flag tells whether a closed login connection is reconnected. A probe that answers after
   // the login (its answer was slow, or the servers were pushed again since) must not clear it:
@@ -197,11 +195,10 @@ void CLobbyWnd::ConnectLoginSession(const CString& account) {
 
 void CLobbyWnd::ConnectLogin(bool relogin) {
   m_pLoginSession->Connect();
-  m_link.Begin(m_pLoginSession->generation(), relogin);
+  m_link.Begin(m_pLoginSession->generation(), relogin, GetTickCount());
 }
 
 void CLobbyWnd::CloseSessions() {
-  m_pClosedSession = nullptr;
   m_loginUnderWay = false;
   m_pSiteQuery.reset();
   for (auto& probe : m_probes) {

@@ -148,8 +148,13 @@ void CLobbyWnd::OnConnectedEvent(KyComSession* session) {
 
 void CLobbyWnd::OnClosedEvent(KyComSession* session) {
   const bool login = session == m_pLoginSession.get();
-  if (login) m_link.Closed(session->generation());
-  if (login && m_loginUnderWay) {
+  // Only the login connection is brought back, and only by its model: a probe that closes has
+  // done with its server.
+  if (!login) return;
+  const bool loss_began = m_link.Closed(session->generation(), GetTickCount());
+  if (loss_began) LobbyHostCallback(WM_HOST_NET_STATE, 1, ConnectionWatch::kReconnecting);
+  WakeForNextTry();
+  if (m_loginUnderWay) {
     // The attempt's connection went before its login was answered: the next start may try.
     m_loginUnderWay = false;
     if (m_pLoginDlg) m_pLoginDlg->EndLoginAttempt();
@@ -163,23 +168,6 @@ void CLobbyWnd::OnClosedEvent(KyComSession* session) {
       AwaitSiteForLogin();
     }
   }
-  if (m_answered == 0 || m_ownUser.loggedIn == 0) return;
-  uint32_t reconnect_delay = kLobbyReconnectDelayMs;
-  if (login) {
-    if (!m_link.lost()) LobbyHostCallback(WM_HOST_NET_STATE, 1, ConnectionWatch::kReconnecting);
-    reconnect_delay = m_link.Lost();
-  }
-  // When every connection closes at once (the site went away) the closes arrive in any order;
-  // the login connection's decides, so a probe's close handled after it cannot leave the
-  // reconnect to a probe that has nothing to bring back, nor push the reconnect further off.
-  const bool login_pending = m_pClosedSession != nullptr &&
-                             m_pClosedSession == m_pLoginSession.get() &&
-                             m_pLoginSession->generation() == m_closedGeneration;
-  if (login_pending && !login) return;
-  m_pClosedSession = session;
-  m_closedGeneration = session->generation();
-  KillTimer(kLobbyReconnectTimer);
-  SetTimer(kLobbyReconnectTimer, reconnect_delay, nullptr);
 }
 
 void CLobbyWnd::OnServerConfigRecord(KyComSession* session, const SessionMessageRecord& record) {

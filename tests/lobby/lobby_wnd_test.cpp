@@ -67,7 +67,6 @@ class TestLobbyWnd : public CLobbyWnd {
   using CLobbyWnd::m_helloAddr;
   using CLobbyWnd::m_link;
   using CLobbyWnd::m_loginPassword;
-  using CLobbyWnd::m_pClosedSession;
   using CLobbyWnd::m_pLoginDlg;
   using CLobbyWnd::m_pLoginSession;
   using CLobbyWnd::m_pOptionDlg;
@@ -553,7 +552,7 @@ TEST_F(LobbyWndTest, ClosedConnectionReconnectsWithReloginAndReentersTheRoom) {
   // A room whose connection was lost is entered again after the relogin.
   lobby_->m_roomIdText = u"77";
   lobby_->m_reentry.wanted = true;
-  ASSERT_TRUE(WaitFor([&] { return lobby_->m_pClosedSession != nullptr; }));
+  ASSERT_TRUE(WaitFor([&] { return lobby_->login_state().lost(); }));
   EXPECT_EQ(Count("\"type\":19"), 1u);
   harness_.Advance(1000);  // timer 702
   ASSERT_TRUE(WaitFor([&] { return !lobby_->m_reentry.wanted; })) << Log();
