@@ -216,16 +216,10 @@ class CLobbyWnd : public CWnd {
     DWORD sentTick = 0;
   };
   RoomReentry m_reentry;
-  int32_t m_answered = 1;
-  // A login the user (or the automatic login) started has not had its answer yet: another
-  // start meanwhile would open a second connection beside it.
-  bool m_loginUnderWay = false;
-  // A login the user (or the automatic or guest login) started has neither shown the lobby nor
-  // ended with a message of its own: when the main window gives up waiting, the attempt is
-  // ended before the user is told (AbandonLoginAttempt).
-  bool m_attemptUnderWay = false;
   // The login connection: its attempt, hello, login, silence and back-off (the next step of each
-  // watch pass follows from it and the time).
+  // watch pass follows from it and the time), and the user's own login under way. When the main
+  // window gives up waiting for the user's attempt, it is ended before the user is told
+  // (AbandonLoginAttempt).
   LoginConnectionState m_link;
   // The logged-in session's windows are the user's on the screen: off while the login dialog
   // stands in for them (a change of user), so the session's notices do not bring them back.

@@ -137,7 +137,7 @@ void CLobbyWnd::MoveLoginToSiteServers() {
   if (!attempting) return;
   ConnectLogin(m_link.relogin());
   // The user's attempt goes on on the site's servers.
-  if (m_attemptUnderWay) m_loginUnderWay = true;
+  m_link.ResumeUserLogin();
 }
 
 void CLobbyWnd::OnProbeAnswer(KyComSession* probe) {
@@ -146,10 +146,6 @@ void CLobbyWnd::OnProbeAnswer(KyComSession* probe) {
   // connection for the rest of the session. The session object stays in its slot (records it
   // posted before the close are stale by its generation) until the servers are probed again.
   probe->Close();
-  // The flag tells whether a closed login connection is reconnected. A probe that answers after
-  // the login (its answer was slow, or the servers were pushed again since) must not clear it:
-  // the lobby would then never reconnect when the site goes away.
-  if (!m_pLoginSession || !m_pLoginSession->active()) m_answered = 0;
   if (probe->server_count() == 0) return;
   const ServerEntry server = probe->servers().front();
   if (!Contains(m_answeringServers, server)) m_answeringServers.push_back(server);
@@ -199,7 +195,7 @@ void CLobbyWnd::ConnectLogin(bool relogin) {
 }
 
 void CLobbyWnd::CloseSessions() {
-  m_loginUnderWay = false;
+  m_link.EndUserLogin();
   m_pSiteQuery.reset();
   for (auto& probe : m_probes) {
     if (probe) probe->Close();

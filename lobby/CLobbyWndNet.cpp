@@ -108,7 +108,7 @@ void CLobbyWnd::OnSessionMessage(UINT message, WPARAM wparam, LPARAM lparam) {
 
 void CLobbyWnd::ShowLoginRefused() {
   // The attempt has ended with its message; whatever it started for a session ends with it.
-  m_attemptUnderWay = false;
+  m_link.EndUserAttempt();
   m_sessionOnScreen = false;
   EndSessionWork();
   // The attempt replaced the connection of whoever was logged in before: nobody is logged in
@@ -154,13 +154,13 @@ void CLobbyWnd::OnClosedEvent(KyComSession* session) {
   const bool loss_began = m_link.Closed(session->generation(), GetTickCount());
   if (loss_began) LobbyHostCallback(WM_HOST_NET_STATE, 1, ConnectionWatch::kReconnecting);
   WakeForNextTry();
-  if (m_loginUnderWay) {
+  if (m_link.login_under_way()) {
     // The attempt's connection went before its login was answered: the next start may try.
-    m_loginUnderWay = false;
+    m_link.EndUserLogin();
     if (m_pLoginDlg) m_pLoginDlg->EndLoginAttempt();
     // Nothing else will answer it unless the site's answer, while it may still come, brings
     // other servers; the user is told when the query's time is over.
-    if (m_attemptUnderWay) {
+    if (m_link.attempt_under_way()) {
       if (!SiteQueryMayAnswer()) {
         TellSiteUnreachable();
         return;
@@ -181,7 +181,6 @@ void CLobbyWnd::OnHelloAnswer(KyComSession* session, const SessionMessageRecord&
     return;
   }
   if (hello == nullptr) return;
-  m_answered = 1;
   // The site checks the login against the values of its last answer on the connection: only
   // the answer of the last hello sent, before the login went out, goes on to the login, and
   // only it applies anything (the update check, the addresses, the marquee, the resources and
@@ -189,10 +188,10 @@ void CLobbyWnd::OnHelloAnswer(KyComSession* session, const SessionMessageRecord&
   if (!m_link.TakeHelloAnswer(reinterpret_cast<uintptr_t>(record.context), session->generation()))
     return;
   if (hello->result < 0) {
-    m_answered = 0;
-    m_loginUnderWay = false;
+    m_link.Refused();
+    m_link.EndUserLogin();
     if (hello->result == kResultVersionTooOld) {
-      m_attemptUnderWay = false;  // ended here, silently: the login stays disabled
+      m_link.EndUserAttempt();  // ended here, silently: the login stays disabled
       return;
     }
     LobbyMessageBox(LobbyErrorText(hello->result),
@@ -264,13 +263,11 @@ void CLobbyWnd::OnHelloAnswer(KyComSession* session, const SessionMessageRecord&
 void CLobbyWnd::OnLoginAnswer(KyComSession* session, const SessionMessageRecord& record) {
   const gep_msg_19* answer = record.Payload<gep_msg_19>();
   if (answer == nullptr || session != m_pLoginSession.get()) return;
-  m_answered = 1;
-  m_loginUnderWay = false;
+  m_link.EndUserLogin();
   // A relogin goes out with the proof of the one answer that went on to it, so a refusal is the
   // site's word and is shown as it is, as for a login the user typed.
   const bool relogin = m_link.relogin();
   if (answer->result < 0) {
-    m_answered = 0;
     m_link.Refused();
     if (relogin)
       std::fprintf(stderr, "lobby: the login of a connection that came back was refused (%d)\n",

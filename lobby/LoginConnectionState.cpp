@@ -7,6 +7,7 @@ void LoginConnectionState::Begin(uint64_t attempt, bool relogin, uint32_t now) {
   attempt_ = attempt;
   relogin_ = relogin;
   helloOut_ = 0;
+  refused_ = false;
   if (lost_) {
     // Whoever started it, an attempt under way is given its pause before it is replaced.
     tryDue_ = true;
@@ -62,6 +63,7 @@ void LoginConnectionState::Refused() {
   phase_ = Phase::kIdle;
   lost_ = false;
   tryDue_ = false;
+  refused_ = true;
 }
 
 bool LoginConnectionState::Closed(uint64_t attempt, uint32_t now) {
@@ -111,8 +113,10 @@ uint32_t LoginConnectionState::DueIn(uint32_t now) const {
 
 void LoginConnectionState::Reset() {
   const uintptr_t hellos = hellos_;  // numbers stay unique over the window's life
+  const bool refused = refused_;
   *this = LoginConnectionState();
   hellos_ = hellos;
+  refused_ = refused;
 }
 
 LoginConnectionState::Pass LoginConnectionState::Run(uint32_t now) {

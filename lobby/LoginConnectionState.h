@@ -25,6 +25,11 @@
 // the values of its last answer: only the answer of the last hello sent on the current attempt,
 // before its login went out, goes on to the login, and only that answer applies anything.
 //
+// The user's own login (typed, automatic or guest) is part of the state too: from its start until
+// the lobby is shown or it ends with a message of its own the attempt is under way, and until its
+// answer (or the end of its connection) its login is: another start meanwhile would open a second
+// connection beside it.
+//
 // Attempts are the login session's generations (KyComSession::generation). Plain data and
 // arithmetic on the tick clock; UI thread only.
 #pragma once
@@ -79,7 +84,7 @@ class LoginConnectionState {
   bool TakeProbeAnswer(uintptr_t context, uint64_t attempt);
   // The login answer on `attempt` accepted it: the connection is live.
   void LoggedIn(uint64_t attempt);
-  // The login answer refused it: the attempt has ended.
+  // The site refused the attempt's hello or login: the attempt has ended.
   void Refused();
   // The live connection is watched from `now` with the server's keep-alive period.
   void Watch(uint32_t now, uint32_t heartbeat_seconds) { watch_.Start(now, heartbeat_seconds); }
@@ -92,8 +97,28 @@ class LoginConnectionState {
   // wakes for it then, when that is sooner than its next pass.
   static constexpr uint32_t kNoneDue = UINT32_MAX;
   uint32_t DueIn(uint32_t now) const;
-  // Nobody is logged in any more: nothing is watched or brought back.
+  // Nobody is logged in any more: nothing is watched or brought back, and no login of the user's
+  // is under way. Whether the last answer refused is kept.
   void Reset();
+
+  // The user's login starts; false (nothing changes) while its login is under way.
+  bool StartUserLogin() {
+    if (loginUnderWay_) return false;
+    loginUnderWay_ = attemptUnderWay_ = true;
+    return true;
+  }
+  // The user's login was answered, or its connection went, or the wait for it was given up.
+  void EndUserLogin() { loginUnderWay_ = false; }
+  // The user's attempt showed the lobby or ended with a message of its own.
+  void EndUserAttempt() { attemptUnderWay_ = false; }
+  // The attempt goes on on another connection (the site's servers): its login is under way again.
+  void ResumeUserLogin() {
+    if (attemptUnderWay_) loginUnderWay_ = true;
+  }
+  bool login_under_way() const { return loginUnderWay_; }
+  bool attempt_under_way() const { return attemptUnderWay_; }
+  // The site's last answer to a hello or a login refused it.
+  bool refused() const { return refused_; }
 
   // One pass of the watch at `now` on the current attempt. A kReconnect is a try taken: the
   // window starts it (Begin with relogin), and the next one is counted from it.
@@ -120,6 +145,9 @@ class LoginConnectionState {
   uint64_t attempt_ = 0;
   bool relogin_ = false;
   bool lost_ = false;
+  bool loginUnderWay_ = false;
+  bool attemptUnderWay_ = false;
+  bool refused_ = false;
   uintptr_t hellos_ = 0;    // numbers handed out, over every attempt
   uintptr_t helloOut_ = 0;  // the last hello sent on the attempt; 0 before one
   uint32_t helloSentAt_ = 0;

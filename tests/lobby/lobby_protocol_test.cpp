@@ -321,6 +321,30 @@ TEST(LoginConnectionStateTest, AProbeAnsweredBeforeItsHelloFreesTheNextHello) {
   EXPECT_TRUE(link.TakeHelloAnswer(second, 3));
 }
 
+// The user's own login: one at a time; the attempt outlives its login's answer until the lobby
+// is shown or it ends; a refusal is remembered past the end of everything else, until the next
+// attempt begins.
+TEST(LoginConnectionStateTest, TheUsersLoginIsOneAtATimeAndARefusalIsKept) {
+  LoginConnectionState link;
+  ASSERT_TRUE(link.StartUserLogin());
+  EXPECT_FALSE(link.StartUserLogin()) << "beside one under way";
+  link.Begin(1, false, 0);
+  link.EndUserLogin();  // answered
+  EXPECT_TRUE(link.attempt_under_way());
+  link.ResumeUserLogin();  // moved to the site's servers
+  EXPECT_TRUE(link.login_under_way());
+  link.EndUserLogin();
+  link.Refused();
+  link.Reset();
+  EXPECT_FALSE(link.attempt_under_way());
+  EXPECT_TRUE(link.refused());
+  link.ResumeUserLogin();
+  EXPECT_FALSE(link.login_under_way()) << "no attempt to go on";
+  ASSERT_TRUE(link.StartUserLogin());
+  link.Begin(2, false, 0);
+  EXPECT_FALSE(link.refused());
+}
+
 // The login connection's recovery as a table: events at times, and the model's answers. A pass
 // row checks the step and the state shown; every row checks how long until the next try.
 namespace {
