@@ -7,7 +7,7 @@
 // Timers of the lobby window.
 constexpr UINT kLobbyWatchTimer = 700;         // 5000 ms, repeating: connection watch, update poll
 constexpr UINT kLobbyDailyMessageTimer = 701;  // 5000 ms, once: the site's daily message
-constexpr UINT kLobbyReconnectTimer = 702;     // 1000 ms, once: reconnect a closed session
+constexpr UINT kLobbyReconnectTimer = 702;     // once: the login connection's next try is due
 constexpr UINT kLobbyResourceTimer = 705;      // 5000 ms, repeating: resource-pack check
 constexpr UINT kLobbyWatchPeriodMs = 5000;
 constexpr UINT kLobbyReconnectDelayMs = 1000;

@@ -183,11 +183,6 @@ class CLobbyWnd : public CWnd {
   std::unique_ptr<KyComSession> m_pSiteQuery;
   DWORD m_siteQueryAskedTick = 0;  // when m_pSiteQuery was asked
   std::unique_ptr<KyComSession> m_pLoginSession;
-  KyComSession* m_pClosedSession = nullptr;  // the session whose closed event arrived last
-  // The attempt (its generation) whose close armed the reconnect timer: a session that has
-  // connected again since (the move to the site's servers, a relogin, a typed login) is not
-  // reconnected by that timer, which would replace the newer connection.
-  uint64_t m_closedGeneration = 0;
   int32_t m_preferredLine = 0;
 
   // --- Settings and start-up -----------------------------------------------------------------
@@ -221,16 +216,10 @@ class CLobbyWnd : public CWnd {
     DWORD sentTick = 0;
   };
   RoomReentry m_reentry;
-  int32_t m_answered = 1;
-  // A login the user (or the automatic login) started has not had its answer yet: another
-  // start meanwhile would open a second connection beside it.
-  bool m_loginUnderWay = false;
-  // A login the user (or the automatic or guest login) started has neither shown the lobby nor
-  // ended with a message of its own: when the main window gives up waiting, the attempt is
-  // ended before the user is told (AbandonLoginAttempt).
-  bool m_attemptUnderWay = false;
   // The login connection: its attempt, hello, login, silence and back-off (the next step of each
-  // watch pass follows from it and the time).
+  // watch pass follows from it and the time), and the user's own login under way. When the main
+  // window gives up waiting for the user's attempt, it is ended before the user is told
+  // (AbandonLoginAttempt).
   LoginConnectionState m_link;
   // The logged-in session's windows are the user's on the screen: off while the login dialog
   // stands in for them (a change of user), so the session's notices do not bring them back.
@@ -341,7 +330,8 @@ class CLobbyWnd : public CWnd {
   afx_msg void OnTimer(UINT_PTR id);
   void RunConnectionWatch();
   void ReconnectLoginSession();
-  void ReconnectClosedSession();
+  // Wakes the window for the login connection's next try when it is due before the next pass.
+  void WakeForNextTry();
   void ShowDailyMessage();
   void PollUpdate();
 

@@ -43,12 +43,11 @@ LRESULT CLobbyWnd::OnStatusTimeout(WPARAM, LPARAM mode) {
 }
 
 bool CLobbyWnd::AbandonLoginAttempt() {
-  if (!m_attemptUnderWay) return false;
+  if (!m_link.attempt_under_way()) return false;
   // Closing the connection drops its pending requests; records it already posted are no longer
   // current and are freed unread.
   if (m_pLoginSession) m_pLoginSession->Close();
-  m_loginUnderWay = false;
-  m_pClosedSession = nullptr;
+  m_link.EndUserLogin();
   KillTimer(kLobbyReconnectTimer);
   if (m_pLoginDlg) {
     m_pLoginDlg->SetRetryMode(0);
@@ -82,7 +81,7 @@ void CLobbyWnd::ProbeSilentSite() {
   // the main window's time-out.
   KyComSession* session = m_pLoginSession.get();
   if (session == nullptr || session->connection() == nullptr) return;
-  if (m_sessionId.empty() || m_ownUser.loggedIn == 0 || m_attemptUnderWay) return;
+  if (m_sessionId.empty() || m_ownUser.loggedIn == 0 || m_link.attempt_under_way()) return;
   if (m_link.MayHello(session->generation(), GetTickCount())) {
     SendHello(session);
     return;
@@ -111,8 +110,8 @@ void CLobbyWnd::SendHello(KyComSession* session) {
 void CLobbyWnd::EndSiteWait() {
   // A login waits for the site's answer when it has no server at all, or when its connection
   // closed before the login was answered (the answer may bring other servers).
-  if (!m_attemptUnderWay || !m_pLoginSession || !m_sessionId.empty()) return;
-  if (m_pLoginSession->server_count() != 0 && m_loginUnderWay) return;
+  if (!m_link.attempt_under_way() || !m_pLoginSession || !m_sessionId.empty()) return;
+  if (m_pLoginSession->server_count() != 0 && m_link.login_under_way()) return;
   std::fprintf(stderr,
                "lobby: the site's query went unanswered; the login has nothing to connect to\n");
   TellSiteUnreachable();

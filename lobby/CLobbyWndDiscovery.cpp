@@ -101,7 +101,6 @@ void CLobbyWnd::OnServerConfig(KyComSession* session, const gep_msg_129* config)
   // answered is not probed again.
   for (int slot = 0; slot < kMaxProbes; ++slot) {
     if (m_probes[slot]) {
-      if (m_pClosedSession == m_probes[slot].get()) m_pClosedSession = nullptr;
       m_probes[slot]->Close();
       m_probes[slot].reset();
     }
@@ -138,7 +137,7 @@ void CLobbyWnd::MoveLoginToSiteServers() {
   if (!attempting) return;
   ConnectLogin(m_link.relogin());
   // The user's attempt goes on on the site's servers.
-  if (m_attemptUnderWay) m_loginUnderWay = true;
+  m_link.ResumeUserLogin();
 }
 
 void CLobbyWnd::OnProbeAnswer(KyComSession* probe) {
@@ -146,12 +145,7 @@ void CLobbyWnd::OnProbeAnswer(KyComSession* probe) {
   // The answer is all a probe is for: its connection is closed, so the site holds only the login
   // connection for the rest of the session. The session object stays in its slot (records it
   // posted before the close are stale by its generation) until the servers are probed again.
-  if (m_pClosedSession == probe) m_pClosedSession = nullptr;
   probe->Close();
-  // The flag tells whether a closed login connection is reconnected. A probe that answers after
-  // the login (its answer was slow, or the servers were pushed again since) must not clear it:
-  // the lobby would then never reconnect when the site goes away.
-  if (!m_pLoginSession || !m_pLoginSession->active()) m_answered = 0;
   if (probe->server_count() == 0) return;
   const ServerEntry server = probe->servers().front();
   if (!Contains(m_answeringServers, server)) m_answeringServers.push_back(server);
@@ -197,12 +191,11 @@ void CLobbyWnd::ConnectLoginSession(const CString& account) {
 
 void CLobbyWnd::ConnectLogin(bool relogin) {
   m_pLoginSession->Connect();
-  m_link.Begin(m_pLoginSession->generation(), relogin);
+  m_link.Begin(m_pLoginSession->generation(), relogin, GetTickCount());
 }
 
 void CLobbyWnd::CloseSessions() {
-  m_pClosedSession = nullptr;
-  m_loginUnderWay = false;
+  m_link.EndUserLogin();
   m_pSiteQuery.reset();
   for (auto& probe : m_probes) {
     if (probe) probe->Close();

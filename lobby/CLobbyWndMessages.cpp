@@ -38,9 +38,7 @@ void CLobbyWnd::LoadHeadImages() {
 }
 
 void CLobbyWnd::StartLogin(const CString& account, const CString& password) {
-  if (m_loginUnderWay) return;
-  m_loginUnderWay = true;
-  m_attemptUnderWay = true;
+  if (!m_link.StartUserLogin()) return;
   LobbyHostCallback(WM_HOST_STATUS, 0, 1);
   m_loginAccount = account;
   m_loginPassword = password;

@@ -108,7 +108,7 @@ void CLobbyWnd::OnSessionMessage(UINT message, WPARAM wparam, LPARAM lparam) {
 
 void CLobbyWnd::ShowLoginRefused() {
   // The attempt has ended with its message; whatever it started for a session ends with it.
-  m_attemptUnderWay = false;
+  m_link.EndUserAttempt();
   m_sessionOnScreen = false;
   EndSessionWork();
   // The attempt replaced the connection of whoever was logged in before: nobody is logged in
@@ -148,14 +148,19 @@ void CLobbyWnd::OnConnectedEvent(KyComSession* session) {
 
 void CLobbyWnd::OnClosedEvent(KyComSession* session) {
   const bool login = session == m_pLoginSession.get();
-  if (login) m_link.Closed(session->generation());
-  if (login && m_loginUnderWay) {
+  // Only the login connection is brought back, and only by its model: a probe that closes has
+  // done with its server.
+  if (!login) return;
+  const bool loss_began = m_link.Closed(session->generation(), GetTickCount());
+  if (loss_began) LobbyHostCallback(WM_HOST_NET_STATE, 1, ConnectionWatch::kReconnecting);
+  WakeForNextTry();
+  if (m_link.login_under_way()) {
     // The attempt's connection went before its login was answered: the next start may try.
-    m_loginUnderWay = false;
+    m_link.EndUserLogin();
     if (m_pLoginDlg) m_pLoginDlg->EndLoginAttempt();
     // Nothing else will answer it unless the site's answer, while it may still come, brings
     // other servers; the user is told when the query's time is over.
-    if (m_attemptUnderWay) {
+    if (m_link.attempt_under_way()) {
       if (!SiteQueryMayAnswer()) {
         TellSiteUnreachable();
         return;
@@ -163,23 +168,6 @@ void CLobbyWnd::OnClosedEvent(KyComSession* session) {
       AwaitSiteForLogin();
     }
   }
-  if (m_answered == 0 || m_ownUser.loggedIn == 0) return;
-  uint32_t reconnect_delay = kLobbyReconnectDelayMs;
-  if (login) {
-    if (!m_link.lost()) LobbyHostCallback(WM_HOST_NET_STATE, 1, ConnectionWatch::kReconnecting);
-    reconnect_delay = m_link.Lost();
-  }
-  // When every connection closes at once (the site went away) the closes arrive in any order;
-  // the login connection's decides, so a probe's close handled after it cannot leave the
-  // reconnect to a probe that has nothing to bring back, nor push the reconnect further off.
-  const bool login_pending = m_pClosedSession != nullptr &&
-                             m_pClosedSession == m_pLoginSession.get() &&
-                             m_pLoginSession->generation() == m_closedGeneration;
-  if (login_pending && !login) return;
-  m_pClosedSession = session;
-  m_closedGeneration = session->generation();
-  KillTimer(kLobbyReconnectTimer);
-  SetTimer(kLobbyReconnectTimer, reconnect_delay, nullptr);
 }
 
 void CLobbyWnd::OnServerConfigRecord(KyComSession* session, const SessionMessageRecord& record) {
@@ -193,7 +181,6 @@ void CLobbyWnd::OnHelloAnswer(KyComSession* session, const SessionMessageRecord&
     return;
   }
   if (hello == nullptr) return;
-  m_answered = 1;
   // The site checks the login against the values of its last answer on the connection: only
   // the answer of the last hello sent, before the login went out, goes on to the login, and
   // only it applies anything (the update check, the addresses, the marquee, the resources and
@@ -201,10 +188,10 @@ void CLobbyWnd::OnHelloAnswer(KyComSession* session, const SessionMessageRecord&
   if (!m_link.TakeHelloAnswer(reinterpret_cast<uintptr_t>(record.context), session->generation()))
     return;
   if (hello->result < 0) {
-    m_answered = 0;
-    m_loginUnderWay = false;
+    m_link.Refused();
+    m_link.EndUserLogin();
     if (hello->result == kResultVersionTooOld) {
-      m_attemptUnderWay = false;  // ended here, silently: the login stays disabled
+      m_link.EndUserAttempt();  // ended here, silently: the login stays disabled
       return;
     }
     LobbyMessageBox(LobbyErrorText(hello->result),
@@ -276,13 +263,11 @@ void CLobbyWnd::OnHelloAnswer(KyComSession* session, const SessionMessageRecord&
 void CLobbyWnd::OnLoginAnswer(KyComSession* session, const SessionMessageRecord& record) {
   const gep_msg_19* answer = record.Payload<gep_msg_19>();
   if (answer == nullptr || session != m_pLoginSession.get()) return;
-  m_answered = 1;
-  m_loginUnderWay = false;
+  m_link.EndUserLogin();
   // A relogin goes out with the proof of the one answer that went on to it, so a refusal is the
   // site's word and is shown as it is, as for a login the user typed.
   const bool relogin = m_link.relogin();
   if (answer->result < 0) {
-    m_answered = 0;
     m_link.Refused();
     if (relogin)
       std::fprintf(stderr, "lobby: the login of a connection that came back was refused (%d)\n",

@@ -29,7 +29,7 @@ void CLobbyWnd::ShowLobbyAfterLogin() {
   // minimised under a room).
   if (!first && m_link.relogin()) return;
   m_shownAfterLogin = true;
-  m_attemptUnderWay = false;
+  m_link.EndUserAttempt();
   if (first && m_pListWnd) m_pListWnd->CollapseMarkedLinks();
 
   m_ownUser.sendStreamType = m_settings.sendStreamType;

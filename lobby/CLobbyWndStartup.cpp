@@ -201,10 +201,10 @@ void CLobbyWnd::HideSessionWindows() {
 
 void CLobbyWnd::ShowLoginDialog(LPARAM lparam) {
   if (lparam == 1) HideSessionWindows();
-  if (m_loginUnderWay) {
+  if (m_link.login_under_way()) {
     // The dialog comes back over a login that had no answer (the main window gave up waiting
     // for it): that attempt is over, and its connection goes before the next one starts.
-    m_loginUnderWay = false;
+    m_link.EndUserLogin();
     if (m_pLoginSession && m_sessionId.empty()) m_pLoginSession->Close();
   }
   if (m_pLoginDlg == nullptr) m_pLoginDlg = new CLoginDlg(this);

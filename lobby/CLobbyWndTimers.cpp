@@ -1,7 +1,7 @@
 // The lobby window's timers: the connection watch with the update poll and the check for
-// resource folders another copy replaced (700), the daily system message (701), the reconnect
-// after a closed connection (702), the resource-pack check (705), the site-query retry (706)
-// and the end of a login's wait for the site (707).
+// resource folders another copy replaced (700), the daily system message (701), a wake for the
+// login connection's next try when it falls between two watch passes (702), the resource-pack
+// check (705), the site-query retry (706) and the end of a login's wait for the site (707).
 #include "client/HostCallbacks.h"
 #include "client/HostMessageBox.h"
 #include "client/HostMessages.h"
@@ -41,7 +41,7 @@ void CLobbyWnd::OnTimer(UINT_PTR id) {
       break;
     case kLobbyReconnectTimer:
       KillTimer(id);
-      ReconnectClosedSession();
+      RunConnectionWatch();
       break;
     case kLobbyResourceTimer:
       // The timer stops while the check runs; a package still missing sets it again.
@@ -88,6 +88,7 @@ void CLobbyWnd::RunConnectionWatch() {
     const gep_msg_38 list{0};
     SendRequest(38, &list);
   }
+  WakeForNextTry();
 }
 
 void CLobbyWnd::ReconnectLoginSession() {
@@ -101,21 +102,11 @@ void CLobbyWnd::ReconnectLoginSession() {
   ConnectLogin(true);
 }
 
-void CLobbyWnd::ReconnectClosedSession() {
-  KyComSession* session = FindLiveSession(reinterpret_cast<LPARAM>(m_pClosedSession));
-  m_pClosedSession = nullptr;
-  if (session == nullptr || session->connection() == nullptr || !session->active()) return;
-  // The session connected again after the close that armed the timer: that newer attempt (it
-  // may be logged in by now) is the one to keep.
-  if (session->generation() != m_closedGeneration) return;
-  if (static_cast<size_t>(session->index()) >= session->server_count()) {
-    session->SetServers(m_servers);
-    session->set_index(0);
-  }
-  if (session == m_pLoginSession.get())
-    ConnectLogin(true);
-  else
-    session->Connect();
+void CLobbyWnd::WakeForNextTry() {
+  const uint32_t due_in = m_link.DueIn(GetTickCount());
+  if (due_in >= kLobbyWatchPeriodMs) return;  // a watch pass comes first, or nothing is due
+  KillTimer(kLobbyReconnectTimer);
+  SetTimer(kLobbyReconnectTimer, due_in == 0 ? 1 : due_in, nullptr);
 }
 
 void CLobbyWnd::ShowDailyMessage() {

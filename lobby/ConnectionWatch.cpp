@@ -1,17 +1,11 @@
 #include "lobby/ConnectionWatch.h"
 
-#include <algorithm>
-
 void ConnectionWatch::Start(uint32_t now, uint32_t heartbeatSeconds) {
   period_ = heartbeatSeconds == 0 ? 30000u : heartbeatSeconds * 1000u;
   OnAnswer(now);
 }
 
-void ConnectionWatch::OnAnswer(uint32_t now) {
-  lastAnswer_ = now;
-  attempts_ = 0;
-  backoff_ = 0;
-}
+void ConnectionWatch::OnAnswer(uint32_t now) { lastAnswer_ = now; }
 
 ConnectionWatch::Pass ConnectionWatch::Run(uint32_t now) {
   Pass pass;
@@ -28,13 +22,5 @@ ConnectionWatch::Pass ConnectionWatch::Run(uint32_t now) {
     return pass;
   }
   pass.state = e < 4 * t ? kReconnecting : kNotConnected;
-  const bool due = attempts_ == 0 || static_cast<uint32_t>(now - lastAttempt_) >= backoff_;
-  if (due) {
-    pass.reconnect = true;
-    lastAttempt_ = now;
-    const uint32_t cap = std::max(kMaxBackoffMs, period_);
-    backoff_ = attempts_ == 0 ? std::max(period_, kPassIntervalMs) : std::min(cap, backoff_ * 2);
-    ++attempts_;
-  }
   return pass;
 }

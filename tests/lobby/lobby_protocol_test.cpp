@@ -186,7 +186,6 @@ TEST(LobbyZonesTest, ListThenCounts) {
 struct WatchStep {
   uint32_t at;  // ms since the last answer
   ConnectionWatch::State state;
-  bool reconnect;
 };
 
 void RunWatch(uint32_t heartbeatSeconds, const std::vector<WatchStep>& expected) {
@@ -198,7 +197,6 @@ void RunWatch(uint32_t heartbeatSeconds, const std::vector<WatchStep>& expected)
     const ConnectionWatch::Pass pass = watch.Run(start + t);
     if (t == expected[next].at) {
       EXPECT_EQ(pass.state, expected[next].state) << "at " << t;
-      EXPECT_EQ(pass.reconnect, expected[next].reconnect) << "at " << t;
       ++next;
     }
     // A dead connection is never shown as normal.
@@ -211,38 +209,23 @@ void RunWatch(uint32_t heartbeatSeconds, const std::vector<WatchStep>& expected)
 
 TEST(ConnectionWatchTest, ThirtySecondHeartbeat) {
   using W = ConnectionWatch;
-  RunWatch(30, {{55000, W::kNormal, false},
-                {60000, W::kNotStable, false},
-                {85000, W::kNotStable, false},
-                {90000, W::kReconnecting, true},
-                {95000, W::kReconnecting, false},
-                {115000, W::kReconnecting, false},
-                {120000, W::kNotConnected, true},  // one period after the first attempt
-                {125000, W::kNotConnected, false},
-                {180000, W::kNotConnected, true},  // then after two periods
-                {185000, W::kNotConnected, false}});
-}
-
-TEST(ConnectionWatchTest, OneSecondHeartbeatStillReconnects) {
-  using W = ConnectionWatch;
-  RunWatch(1, {{5000, W::kNotConnected, true},
-               {10000, W::kNotConnected, true},
-               {15000, W::kNotConnected, false},  // back-off: 5 s, 10 s, 20 s
-               {20000, W::kNotConnected, true},
-               {25000, W::kNotConnected, false},
-               {40000, W::kNotConnected, true}});
+  RunWatch(30, {{55000, W::kNormal},
+                {60000, W::kNotStable},
+                {85000, W::kNotStable},
+                {90000, W::kReconnecting},
+                {115000, W::kReconnecting},
+                {120000, W::kNotConnected},
+                {185000, W::kNotConnected}});
 }
 
 TEST(ConnectionWatchTest, AnswerResetsAndZeroHeartbeatMeansThirtySeconds) {
   ConnectionWatch watch;
   EXPECT_EQ(watch.Run(1000).state, ConnectionWatch::kNotConnected);  // before login
-  EXPECT_FALSE(watch.Run(1000).reconnect);
   watch.Start(0, 0);
   EXPECT_EQ(watch.period(), 30000u);
-  EXPECT_TRUE(watch.Run(95000).reconnect);
+  EXPECT_EQ(watch.Run(95000).state, ConnectionWatch::kReconnecting);
   watch.OnAnswer(96000);
   EXPECT_EQ(watch.Run(100000).state, ConnectionWatch::kNormal);
-  EXPECT_EQ(watch.attempts(), 0);
 }
 
 TEST(HeadImageTableTest, GroupsInOrderFirstGroupWins) {
@@ -338,42 +321,166 @@ TEST(LoginConnectionStateTest, AProbeAnsweredBeforeItsHelloFreesTheNextHello) {
   EXPECT_TRUE(link.TakeHelloAnswer(second, 3));
 }
 
-// The next step of a watch pass follows from the state and the time: a live connection silent
-// for three keep-alive periods is reconnected; the connection that came back asks with a hello,
-// then probes behind it while it is out; a closed connection is tried again after a pause that
-// doubles while the site stays away.
-TEST(LoginConnectionStateTest, TheStepOfEachPassFollowsFromTheStateAndTheTime) {
-  using Step = LoginConnectionState::Step;
+// The user's own login: one at a time; the attempt outlives its login's answer until the lobby
+// is shown or it ends; a refusal is remembered past the end of everything else, until the next
+// attempt begins.
+TEST(LoginConnectionStateTest, TheUsersLoginIsOneAtATimeAndARefusalIsKept) {
   LoginConnectionState link;
-  EXPECT_EQ(link.Run(5000).step, Step::kNone) << "nobody logged in";
-  link.Begin(1, false);
+  ASSERT_TRUE(link.StartUserLogin());
+  EXPECT_FALSE(link.StartUserLogin()) << "beside one under way";
+  link.Begin(1, false, 0);
+  link.EndUserLogin();  // answered
+  EXPECT_TRUE(link.attempt_under_way());
+  link.ResumeUserLogin();  // moved to the site's servers
+  EXPECT_TRUE(link.login_under_way());
+  link.EndUserLogin();
+  link.Refused();
+  link.Reset();
+  EXPECT_FALSE(link.attempt_under_way());
+  EXPECT_TRUE(link.refused());
+  link.ResumeUserLogin();
+  EXPECT_FALSE(link.login_under_way()) << "no attempt to go on";
+  ASSERT_TRUE(link.StartUserLogin());
+  link.Begin(2, false, 0);
+  EXPECT_FALSE(link.refused());
+}
+
+// The login connection's recovery as a table: events at times, and the model's answers. A pass
+// row checks the step and the state shown; every row checks how long until the next try.
+namespace {
+
+enum class LinkEvent { kPass, kBegin, kConnected, kHelloSent, kClosed, kLoggedIn };
+
+struct LinkRow {
+  uint32_t at;
+  LinkEvent event;
+  uint64_t attempt;                 // kBegin, kConnected, kHelloSent, kClosed, kLoggedIn
+  LoginConnectionState::Step step;  // kPass
+  ConnectionWatch::State state;     // kPass
+  uint32_t due_in;                  // after the row; LoginConnectionState::kNoneDue: none
+};
+
+// Logged in on attempt 1 at time 0 with `heartbeat_seconds`, then the rows; every time is
+// counted from a tick clock about to wrap.
+void RunLink(uint32_t heartbeat_seconds, const std::vector<LinkRow>& rows) {
+  const uint32_t base = 0xFFFFF000u;
+  LoginConnectionState link;
+  link.Begin(1, false, base);
   link.Connected(1);
-  ASSERT_TRUE(link.TakeHelloAnswer(link.TakeHelloTurn(1, 0), 1));
+  ASSERT_TRUE(link.TakeHelloAnswer(link.TakeHelloTurn(1, base), 1));
   link.LoggedIn(1);
-  link.Watch(0, 30);
-  EXPECT_EQ(link.Run(85000).step, Step::kNone);
-  const LoginConnectionState::Pass due = link.Run(90000);
-  EXPECT_EQ(due.step, Step::kReconnect);
-  EXPECT_EQ(due.state, ConnectionWatch::kReconnecting);
-  link.Begin(2, true);
-  EXPECT_EQ(link.Run(95000).step, Step::kNone) << "still connecting";
-  link.Connected(2);
-  EXPECT_EQ(link.Run(95000).step, Step::kHello);
-  ASSERT_NE(link.TakeHelloTurn(2, 95000), 0u);
-  EXPECT_EQ(link.Run(100000).step, Step::kProbe);
-  link.Closed(2);
-  EXPECT_EQ(link.Run(105000).step, Step::kNone);
-  // A live connection that closes shows as reconnecting at once, however recent its answer.
-  LoginConnectionState closed;
-  closed.Begin(4, false);
-  closed.LoggedIn(4);
-  closed.Watch(0, 30);
-  closed.Closed(4);
-  EXPECT_EQ(closed.Lost(), kLobbyReconnectDelayMs);
-  EXPECT_EQ(closed.Run(5000).state, ConnectionWatch::kReconnecting);
-  EXPECT_EQ(closed.Lost(), 2 * kLobbyReconnectDelayMs);
-  EXPECT_EQ(closed.Lost(), kLobbyLongestReconnectDelayMs);
-  closed.LoggedIn(5);
-  EXPECT_FALSE(closed.lost());
-  EXPECT_EQ(closed.Lost(), kLobbyReconnectDelayMs);
+  link.Watch(base, heartbeat_seconds);
+  for (const LinkRow& row : rows) {
+    SCOPED_TRACE(testing::Message() << "at " << row.at << " event " << static_cast<int>(row.event));
+    const uint32_t now = base + row.at;
+    switch (row.event) {
+      case LinkEvent::kPass: {
+        const LoginConnectionState::Pass pass = link.Run(now);
+        EXPECT_EQ(pass.step, row.step);
+        EXPECT_EQ(pass.state, row.state);
+        break;
+      }
+      case LinkEvent::kBegin:
+        link.Begin(row.attempt, true, now);
+        break;
+      case LinkEvent::kConnected:
+        link.Connected(row.attempt);
+        break;
+      case LinkEvent::kHelloSent:
+        EXPECT_NE(link.TakeHelloTurn(row.attempt, now), 0u);
+        break;
+      case LinkEvent::kClosed:
+        link.Closed(row.attempt, now);
+        break;
+      case LinkEvent::kLoggedIn:
+        link.LoggedIn(row.attempt);
+        link.Watch(now, heartbeat_seconds);
+        break;
+    }
+    EXPECT_EQ(link.DueIn(now), row.due_in);
+  }
+}
+
+}  // namespace
+
+// A silence of three keep-alive periods is a loss, tried again at once; a try that hangs is
+// replaced one period after it began, then two, then four (at most 120 s); a try that closes is
+// followed after 1 s, then 2 s; only a login accepted ends the loss. The connection that came
+// back asks with a hello, then probes behind it while it is out.
+TEST(LoginConnectionStateTest, SilenceThenHangingAndClosingTries) {
+  using E = LinkEvent;
+  using S = LoginConnectionState::Step;
+  using W = ConnectionWatch;
+  constexpr uint32_t kNone = LoginConnectionState::kNoneDue;
+  RunLink(30, {
+                  {85000, E::kPass, 0, S::kNone, W::kNotStable, kNone},
+                  {90000, E::kPass, 0, S::kReconnect, W::kReconnecting, 5000},
+                  {90000, E::kBegin, 2, S::kNone, W::kNormal, 30000},
+                  {95000, E::kPass, 0, S::kNone, W::kReconnecting, 25000},  // connecting
+                  {95000, E::kConnected, 2, S::kNone, W::kNormal, 25000},
+                  {95000, E::kPass, 0, S::kHello, W::kReconnecting, 25000},
+                  {95000, E::kHelloSent, 2, S::kNone, W::kNormal, 25000},
+                  {100000, E::kPass, 0, S::kProbe, W::kReconnecting, 20000},
+                  {115000, E::kPass, 0, S::kProbe, W::kReconnecting, 5000},
+                  {120000, E::kPass, 0, S::kReconnect, W::kNotConnected, 5000},
+                  {120000, E::kBegin, 3, S::kNone, W::kNormal, 60000},
+                  {175000, E::kPass, 0, S::kNone, W::kNotConnected, 5000},
+                  {180000, E::kPass, 0, S::kReconnect, W::kNotConnected, 5000},
+                  {180000, E::kBegin, 4, S::kNone, W::kNormal, 120000},
+                  {181000, E::kClosed, 3, S::kNone, W::kNormal, 119000},  // an older try
+                  {181000, E::kClosed, 4, S::kNone, W::kNormal, 2000},
+                  {183000, E::kPass, 0, S::kReconnect, W::kNotConnected, 5000},
+                  {183000, E::kBegin, 5, S::kNone, W::kNormal, 120000},
+                  {184000, E::kConnected, 5, S::kNone, W::kNormal, 119000},
+                  {185000, E::kLoggedIn, 5, S::kNone, W::kNormal, kNone},
+                  {190000, E::kPass, 0, S::kNone, W::kNormal, kNone},
+              });
+}
+
+// A logged-in connection that closes is lost at once, whatever its last answer: shown as
+// reconnecting and tried 1 s later; each try that closes is followed after twice the pause, at
+// most 2 s. After a login a new loss starts the back-off again.
+TEST(LoginConnectionStateTest, ClosedConnectionIsTriedAgainAfterAShortDoublingPause) {
+  using E = LinkEvent;
+  using S = LoginConnectionState::Step;
+  using W = ConnectionWatch;
+  constexpr uint32_t kNone = LoginConnectionState::kNoneDue;
+  RunLink(30, {
+                  {10000, E::kClosed, 1, S::kNone, W::kNormal, 1000},
+                  {10500, E::kPass, 0, S::kNone, W::kReconnecting, 500},
+                  {11000, E::kPass, 0, S::kReconnect, W::kReconnecting, 5000},
+                  {11000, E::kBegin, 2, S::kNone, W::kNormal, 30000},
+                  {11200, E::kClosed, 2, S::kNone, W::kNormal, 2000},
+                  {13200, E::kPass, 0, S::kReconnect, W::kReconnecting, 5000},
+                  {13200, E::kBegin, 3, S::kNone, W::kNormal, 60000},
+                  {13300, E::kClosed, 3, S::kNone, W::kNormal, 2000},
+                  {14000, E::kPass, 0, S::kNone, W::kReconnecting, 1300},
+                  {15300, E::kPass, 0, S::kReconnect, W::kReconnecting, 5000},
+                  {15300, E::kBegin, 4, S::kNone, W::kNormal, 120000},
+                  {15400, E::kConnected, 4, S::kNone, W::kNormal, 119900},
+                  {15500, E::kLoggedIn, 4, S::kNone, W::kNormal, kNone},
+                  {20000, E::kPass, 0, S::kNone, W::kNormal, kNone},
+                  {30000, E::kClosed, 4, S::kNone, W::kNormal, 1000},
+                  {31000, E::kPass, 0, S::kReconnect, W::kReconnecting, 5000},
+              });
+}
+
+// With a one-second keep-alive period a try is still given one watch pass; a user's own login
+// that closes before it is accepted is no loss, and nothing is tried.
+TEST(LoginConnectionStateTest, ShortPeriodAndClosesThatAreNoLoss) {
+  using E = LinkEvent;
+  using S = LoginConnectionState::Step;
+  using W = ConnectionWatch;
+  RunLink(1, {
+                 {5000, E::kPass, 0, S::kReconnect, W::kNotConnected, 5000},
+                 {5000, E::kBegin, 2, S::kNone, W::kNormal, 5000},
+                 {10000, E::kPass, 0, S::kReconnect, W::kNotConnected, 5000},
+                 {10000, E::kBegin, 3, S::kNone, W::kNormal, 10000},
+             });
+  LoginConnectionState user;
+  user.Begin(1, false, 0);
+  user.Connected(1);
+  EXPECT_FALSE(user.Closed(1, 1000));
+  EXPECT_EQ(user.Run(6000).step, LoginConnectionState::Step::kNone);
+  EXPECT_EQ(user.DueIn(6000), LoginConnectionState::kNoneDue);
 }

@@ -63,11 +63,9 @@ const char kSite[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 class TestLobbyWnd : public CLobbyWnd {
  public:
   using CLobbyWnd::GetSessionIdHex;
-  using CLobbyWnd::m_answered;
   using CLobbyWnd::m_helloAddr;
   using CLobbyWnd::m_link;
   using CLobbyWnd::m_loginPassword;
-  using CLobbyWnd::m_pClosedSession;
   using CLobbyWnd::m_pLoginDlg;
   using CLobbyWnd::m_pLoginSession;
   using CLobbyWnd::m_pOptionDlg;
@@ -553,7 +551,7 @@ TEST_F(LobbyWndTest, ClosedConnectionReconnectsWithReloginAndReentersTheRoom) {
   // A room whose connection was lost is entered again after the relogin.
   lobby_->m_roomIdText = u"77";
   lobby_->m_reentry.wanted = true;
-  ASSERT_TRUE(WaitFor([&] { return lobby_->m_pClosedSession != nullptr; }));
+  ASSERT_TRUE(WaitFor([&] { return lobby_->login_state().lost(); }));
   EXPECT_EQ(Count("\"type\":19"), 1u);
   harness_.Advance(1000);  // timer 702
   ASSERT_TRUE(WaitFor([&] { return !lobby_->m_reentry.wanted; })) << Log();
@@ -581,7 +579,7 @@ TEST_F(LobbyWndTest, RefusedAnswersByResultCode) {
     Answered boxes;
     harness_.OnIdle([&] { AnswerBox(&boxes, IDOK); });
     Login(u"10001", u"pass1");
-    ASSERT_TRUE(WaitFor([&] { return lobby_->m_answered == 0 || boxes.boxes > 0; }));
+    ASSERT_TRUE(WaitFor([&] { return lobby_->login_state().refused() || boxes.boxes > 0; }));
     if (c.box_text != nullptr) {
       EXPECT_TRUE(WaitFor([&] { return boxes.boxes > 0; }));
     }
@@ -595,7 +593,9 @@ TEST_F(LobbyWndTest, RefusedAnswersByResultCode) {
       EXPECT_EQ(boxes.boxes, 0);
     }
     EXPECT_TRUE(lobby_->session_id().empty());
-    EXPECT_EQ(lobby_->m_answered, 0);
+    EXPECT_TRUE(lobby_->login_state().refused());
+    // A refused attempt is over.
+    if (!c.retried) EXPECT_FALSE(lobby_->login_state().attempt_under_way());
     lobby_.reset();
     harness_.RunUntilIdle();
     site_.Stop();
