@@ -15,6 +15,7 @@
 
 #include "tests/ctl/ctl_fixture.h"
 #include "tests/picture_bombs.h"
+#include "tests/picture_budgets.h"
 #include "tests/test_patience.h"
 
 namespace {
@@ -108,6 +109,8 @@ TEST_F(PictureFileLoaderTest, DecodesOnItsWorkerAndRefusesWhatIsNoPictureWithinT
 // Cancelled loads come back to nobody; a loader destroyed while its worker decodes large
 // pictures does not wait for it.
 TEST_F(PictureFileLoaderTest, CancelAndDestroyNeverWait) {
+  // The large pictures are decoded, not refused for room in the budget of decoded pictures.
+  const plinovo_test::ScopedDecodedPictureRoom room;
   const std::string slow = File("png4096.png", plinovo_test::PngBomb(4096));
   {
     platform::ctl::PictureFileLoader loader(top, kDecoded);
