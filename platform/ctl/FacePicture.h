@@ -3,7 +3,10 @@
 // draws the frame due at the current tick; the container repaints it when NextChangeMs says. A
 // picture the window thread cannot decode within a frame's time shows its first frame (or its
 // size alone) until the picture worker gives it whole; meanwhile it asks to be looked at again
-// every 50 ms and tells itself animated.
+// every 50 ms and tells itself animated. Its frames are charged to the budget of decoded
+// pictures (gdi::Pictures): frames the budget lets go, or cannot hold, are freed, the face keeps
+// its size and shows a frame in its place, and reads them again when next drawn (not within the
+// budget's pinned time of a refusal).
 //
 // Created by class id through the COM registry (CLSID_FacePicture, registered with the rich
 // edit class); callers talk to it through IFacePicture and embed it through IOleObject.

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/base/worker_threads.h"
+#include "platform/gdi/picture_budget.h"
 #include "platform/gdi/picture_file_cache.h"
 #include "platform/wnd/message_loop.h"
 
@@ -39,7 +40,10 @@ PictureFileLoader::Result Decode(uint64_t id, const std::string& path, int max_s
                                  size_t max_bytes) {
   PictureFileLoader::Result result;
   result.id = id;
+  const uint64_t refused_before = gdi::DecodesRefusedForRoomOnThisThread();
   gdi::DecodePictureFile(path, max_side, max_bytes, &result.picture);
+  result.no_room =
+      result.picture.width == 0 && gdi::DecodesRefusedForRoomOnThisThread() != refused_before;
   return result;
 }
 
@@ -58,8 +62,7 @@ PictureFileLoader::~PictureFileLoader() {
   shared_->results.clear();
 }
 
-uint64_t PictureFileLoader::Load(const std::string& native_path, int max_side,
-                                 size_t max_bytes) {
+uint64_t PictureFileLoader::Load(const std::string& native_path, int max_side, size_t max_bytes) {
   std::shared_ptr<Shared> shared = shared_;
   std::lock_guard<std::mutex> lock(shared->mutex);
   const uint64_t id = shared->next_id++;

@@ -34,6 +34,9 @@ class PictureFileLoader {
     // The first frame; width 0 when the file could not be read or was no picture within the
     // limits.
     gdi::DecodedPicture picture;
+    // Not decoded for want of room in the budget of decoded pictures (gdi::Pictures): the
+    // file may be read later.
+    bool no_room = false;
   };
 
   PictureFileLoader(HWND window, UINT message);

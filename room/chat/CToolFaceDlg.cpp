@@ -1,9 +1,14 @@
 #include "room/chat/CToolFaceDlg.h"
 
+#include <algorithm>
+#include <iterator>
+#include <string>
 #include <utility>
 
 #include "client/ResourceFolders.h"
+#include "platform/base/codepage.h"
 #include "platform/base/path.h"
+#include "platform/base/tick_clock.h"
 #include "platform/gdi/image.h"
 #include "platform/wnd/CWndDC.h"
 #include "room/core/CChatRoomWnd.h"
@@ -95,7 +100,7 @@ size_t CToolFaceDlg::page_image_count(const CString& key) const {
   auto it = m_pages.find(key);
   if (it == m_pages.end()) return 0;
   size_t arrived = 0;
-  for (const auto& page : it->second) arrived += page != nullptr;
+  for (const Page& page : it->second) arrived += page.bitmap != nullptr;
   return arrived;
 }
 
@@ -185,17 +190,71 @@ void CToolFaceDlg::BuildPages() {
     }
     PageList& pages = m_pages[key];
     pages.resize(static_cast<size_t>(PagesFor(faces.size())));
-    for (size_t p = 0; p < pages.size() && m_pageLoader != nullptr; ++p) {
-      const uint64_t id =
-          m_pageLoader->Load(platform::NativePath(PageImagePath(i + 1, static_cast<int>(p))),
-                             kMaxPageSide, kMaxPageBytes);
-      m_pageFor[id] = PageSlot{key, p};
-    }
+    for (size_t p = 0; p < pages.size(); ++p) AskForPage(key, p, i + 1);
     ++i;
   }
   // Tabs of groups the new map no longer has go away.
   for (; i < kTabCount; ++i)
     if (m_btnTabs[i].m_hWnd != nullptr) m_btnTabs[i].ShowWindow(SW_HIDE);
+}
+
+void CToolFaceDlg::AskForPage(const CString& key, size_t page, int group) {
+  if (m_pageLoader == nullptr) return;
+  const uint64_t id =
+      m_pageLoader->Load(platform::NativePath(PageImagePath(group, static_cast<int>(page))),
+                         kMaxPageSide, kMaxPageBytes);
+  m_pageFor[id] = PageSlot{key, page};
+  m_pages[key][page].asked = true;
+}
+
+void CToolFaceDlg::KeepPage(const CString& key, size_t page, HBITMAP bitmap) {
+  Page& slot = m_pages[key][page];
+  BITMAP info{};
+  const SIZE size = ::GetObjectW(bitmap, sizeof info, &info) != 0
+                        ? SIZE{info.bmWidth, info.bmHeight}
+                        : SIZE{0, 0};
+  const std::string what =
+      "the face page " + platform::Utf16ToUtf8(key.GetString()) + "/" + std::to_string(page);
+  const platform::gdi::PictureBudget::Id charge = platform::gdi::Pictures().Charge(
+      static_cast<size_t>(size.cx) * static_cast<size_t>(size.cy) * 4,
+      platform::gdi::PictureBudget::Holder::kWindowThread,
+      [this, key, page] { LetGoPage(key, page); }, what.c_str());
+  if (charge == 0) {
+    ::DeleteObject(bitmap);
+    slot.refused_at = std::max<uint64_t>(GetTickCount64(), 1);
+    return;
+  }
+  slot.bitmap = std::make_unique<CBitmap>();
+  slot.bitmap->Attach(bitmap);
+  slot.charge = platform::gdi::PictureCharge(charge);
+  slot.refused_at = 0;
+}
+
+void CToolFaceDlg::LetGoPage(const CString& key, size_t page) {
+  Page& slot = m_pages[key][page];
+  slot.charge.Forget();  // the budget knows it no more
+  if (m_pCurPageImage == slot.bitmap.get()) m_pCurPageImage = nullptr;
+  slot.bitmap.reset();
+  slot.let_go = true;
+}
+
+void CToolFaceDlg::AskAgainForCurrentPages() {
+  if (m_faceMap == nullptr) return;
+  const auto group = m_faceMap->find(m_strCurKey);
+  const auto pages = m_pages.find(m_strCurKey);
+  if (group == m_faceMap->end() || pages == m_pages.end()) return;
+  const int number = static_cast<int>(std::distance(m_faceMap->begin(), group)) + 1;
+  const uint64_t now = GetTickCount64();
+  for (size_t p = 0; p < pages->second.size(); ++p) {
+    Page& slot = pages->second[p];
+    if (slot.bitmap != nullptr || slot.asked) continue;
+    const bool refused_long_enough =
+        slot.refused_at != 0 && now - slot.refused_at >= platform::gdi::PictureBudget::kPinnedMs;
+    if (!slot.let_go && !refused_long_enough) continue;
+    slot.let_go = false;
+    slot.refused_at = 0;
+    AskForPage(m_strCurKey, p, number);
+  }
 }
 
 const std::vector<FaceItem>* CToolFaceDlg::CurrentGroup() const {
@@ -214,11 +273,17 @@ LRESULT CToolFaceDlg::OnPagesDecoded(WPARAM, LPARAM) {
     m_pageFor.erase(asked);
     auto pages = m_pages.find(slot.key);
     if (pages == m_pages.end() || slot.page >= pages->second.size()) continue;
+    Page& page = pages->second[slot.page];
+    page.asked = false;
     HBITMAP bitmap = platform::gdi::BitmapFromPicture(std::move(result.picture));
-    if (bitmap == nullptr) continue;  // a missing page leaves its group without pictures
-    pages->second[slot.page] = std::make_unique<CBitmap>();
-    pages->second[slot.page]->Attach(bitmap);
-    arrived = true;
+    if (bitmap == nullptr) {
+      // A missing page leaves its group without pictures; one not read for want of room in
+      // the budget is asked for again like one the budget could not hold.
+      if (result.no_room) page.refused_at = std::max<uint64_t>(GetTickCount64(), 1);
+      continue;
+    }
+    KeepPage(slot.key, slot.page, bitmap);
+    arrived = arrived || page.bitmap != nullptr;
   }
   if (arrived) SelectGroup(m_strCurKey);
   return 0;
@@ -228,7 +293,7 @@ const CBitmap* CToolFaceDlg::FirstPageImage() const {
   if (m_faceMap == nullptr || m_faceMap->empty()) return nullptr;
   auto it = m_pages.find(m_faceMap->begin()->first);
   if (it == m_pages.end() || it->second.empty()) return nullptr;
-  return it->second.front().get();  // null until it arrived
+  return it->second.front().bitmap.get();  // null until it arrived
 }
 
 void CToolFaceDlg::SelectGroup(const CString& key) {
@@ -240,7 +305,7 @@ void CToolFaceDlg::SelectGroup(const CString& key) {
   auto pages = m_pages.find(key);
   if (pages != m_pages.end() && static_cast<int>(page_image_count(key)) == m_nPageCount &&
       m_nCurPage > 0)
-    m_pCurPageImage = pages->second[m_nCurPage - 1].get();
+    m_pCurPageImage = pages->second[m_nCurPage - 1].bitmap.get();
   if (m_hWnd != nullptr) Invalidate();
   UpdatePager();
 }
@@ -439,7 +504,12 @@ void CToolFaceDlg::OnPaint() {
   pager.Format(u"%d/%d", m_nCurPage, m_nPageCount);
   dc.TextOut(client.right - 170, client.bottom - 18, pager);
   if (old_font != nullptr) dc.SelectObject(old_font);
+  AskAgainForCurrentPages();
   if (m_pCurPageImage != nullptr) {
+    if (const auto pages = m_pages.find(m_strCurKey); pages != m_pages.end())
+      for (const Page& page : pages->second)
+        if (page.bitmap.get() == m_pCurPageImage && page.charge)
+          platform::gdi::Pictures().Shown(page.charge.id());
     const SIZE size = BitmapSize(m_pCurPageImage);
     const int left = client.left + (client.Width() - size.cx) / 2;
     DrawBitmap(&dc, left, client.top + kGridTop, size.cx, size.cy,

@@ -1,8 +1,11 @@
 // CToolFaceDlg: the emoticon picker, a small popup (template 22000) showing the faces of one
 // group at a time as page pictures of 11 x 6 cells ("face<group><page>.bmp" of the series'
 // face folder, which comes with the site's resource pack; they are decoded on a worker, and a
-// group shows its pages once they all arrived), with up to seven group tabs (1604-1610), page
-// buttons (1602, 1603), a tooltip and an animated preview of the face under the cursor (timer 100).
+// group shows its pages once they all arrived; each page kept is charged to the budget of decoded
+// pictures, and a page the budget lets go, or could not hold, is read again when its group is
+// next drawn, a refused one once the budget's pinned time has passed), with up to seven group tabs
+// (1604-1610), page buttons (1602, 1603), a tooltip and an animated preview of the face under the
+// cursor (timer 100).
 //
 // The catalogue arrives as WM_FACE_MAP, SENT with lParam a `const FaceMapSnapshot*`; the
 // picker keeps the shared snapshot (never a pointer into another window's map). Tab k shows
@@ -23,6 +26,7 @@
 #include "platform/ctl/CToolTipCtrl.h"
 #include "platform/ctl/PictureFileLoader.h"
 #include "platform/gdi/CGdiObject.h"
+#include "platform/gdi/picture_budget.h"
 #include "platform/wnd/CDialog.h"
 #include "shell/CGifImage.h"
 #include "ui/ButtonSkin.h"
@@ -122,8 +126,15 @@ class CToolFaceDlg : public CDialog {
   DECLARE_MESSAGE_MAP()
 
  private:
-  // One entry per page of the group; null until its picture arrived.
-  using PageList = std::vector<std::unique_ptr<CBitmap>>;
+  // One entry per page of the group; its bitmap null until its picture arrived.
+  struct Page {
+    std::unique_ptr<CBitmap> bitmap;
+    platform::gdi::PictureCharge charge;
+    bool asked = false;       // a load is on the way
+    bool let_go = false;      // the budget let it go: read again when its group is drawn
+    uint64_t refused_at = 0;  // the budget could not hold it then (0: never)
+  };
+  using PageList = std::vector<Page>;
   struct PageSlot {
     CString key;
     size_t page;
@@ -131,6 +142,11 @@ class CToolFaceDlg : public CDialog {
 
   void SetButtonSkin(CSkinButton& button, const ButtonSkin& record, bool pressed);
   void BuildPages();
+  void AskForPage(const CString& key, size_t page, int group);
+  void KeepPage(const CString& key, size_t page, HBITMAP bitmap);
+  void LetGoPage(const CString& key, size_t page);
+  // At a paint: asks again for the current group's pages let go, or refused long enough ago.
+  void AskAgainForCurrentPages();
   void UpdatePager();
   const std::vector<FaceItem>* CurrentGroup() const;
   const CBitmap* FirstPageImage() const;

@@ -1,7 +1,12 @@
 #include "room/gifts/CGiftPage.h"
 
+#include <algorithm>
+#include <string>
+
 #include "client/ResourceFolders.h"
+#include "platform/base/codepage.h"
 #include "platform/base/path.h"
+#include "platform/base/tick_clock.h"
 #include "platform/gdi/image.h"
 #include "room/core/RoomMessages.h"
 #include "shell/BitmapPool.h"
@@ -45,16 +50,57 @@ int CGiftPage::OnCreate(LPCREATESTRUCT create) {
   m_strBaseDir = GetSkinRootFolder();
   LoadPoolBitmap(GetSkinImagePath(m_strBaseDir, u"gift.bmp"), m_bmpDefault);
   m_pictures = std::make_unique<platform::ctl::PictureFileLoader>(m_hWnd, kPicturesDecoded);
-  for (const GiftItem& item : m_items)
-    if (item.bitmap == nullptr) AskForPicture(item);
+  for (size_t i = 0; i < m_items.size(); ++i)
+    if (m_items[i].bitmap == nullptr) AskForPicture(i);
   return 0;
 }
 
-void CGiftPage::AskForPicture(const GiftItem& item) {
+void CGiftPage::AskForPicture(size_t index) {
   if (m_pictures == nullptr) return;
-  const uint64_t id = m_pictures->Load(platform::NativePath(PicturePath(item)), kMaxPictureSide,
-                                       kMaxPictureBytes);
+  const GiftItem& item = m_items[index];
+  const uint64_t id =
+      m_pictures->Load(platform::NativePath(PicturePath(item)), kMaxPictureSide, kMaxPictureBytes);
   m_pictureFor[id] = CString(item.name);
+  m_pictureStates[index].asked = true;
+}
+
+void CGiftPage::KeepPicture(size_t index, HBITMAP bitmap) {
+  PictureState& state = m_pictureStates[index];
+  const CSize size = SizeOf(bitmap);
+  const std::string what =
+      "the gift picture " + platform::Utf16ToUtf8(PicturePath(m_items[index]).GetString());
+  const platform::gdi::PictureBudget::Id charge = platform::gdi::Pictures().Charge(
+      static_cast<size_t>(size.cx) * static_cast<size_t>(size.cy) * 4,
+      platform::gdi::PictureBudget::Holder::kWindowThread, [this, index] { LetGoPicture(index); },
+      what.c_str());
+  if (charge == 0) {
+    ::DeleteObject(bitmap);
+    state.refused_at = std::max<uint64_t>(GetTickCount64(), 1);
+    return;
+  }
+  m_items[index].bitmap = bitmap;
+  state.charge = platform::gdi::PictureCharge(charge);
+  state.refused_at = 0;
+}
+
+void CGiftPage::LetGoPicture(size_t index) {
+  PictureState& state = m_pictureStates[index];
+  state.charge.Forget();  // the budget knows it no more
+  if (m_items[index].bitmap != nullptr) ::DeleteObject(m_items[index].bitmap);
+  m_items[index].bitmap = nullptr;
+  state.let_go = true;
+}
+
+void CGiftPage::AskAgainIfDue(size_t index) {
+  PictureState& state = m_pictureStates[index];
+  if (state.asked) return;
+  const bool refused_long_enough =
+      state.refused_at != 0 &&
+      GetTickCount64() - state.refused_at >= platform::gdi::PictureBudget::kPinnedMs;
+  if (!state.let_go && !refused_long_enough) return;
+  state.let_go = false;
+  state.refused_at = 0;
+  AskForPicture(index);
 }
 
 LRESULT CGiftPage::OnPicturesDecoded(WPARAM, LPARAM) {
@@ -65,10 +111,15 @@ LRESULT CGiftPage::OnPicturesDecoded(WPARAM, LPARAM) {
     if (asked == m_pictureFor.end()) continue;
     const CString name = asked->second;
     m_pictureFor.erase(asked);
-    for (GiftItem& item : m_items) {
-      if (CString(item.name) != name || item.bitmap != nullptr) continue;
-      item.bitmap = platform::gdi::BitmapFromPicture(std::move(result.picture));
-      shown = shown || item.bitmap != nullptr;
+    for (size_t i = 0; i < m_items.size(); ++i) {
+      if (CString(m_items[i].name) != name || m_items[i].bitmap != nullptr) continue;
+      m_pictureStates[i].asked = false;
+      HBITMAP bitmap = platform::gdi::BitmapFromPicture(std::move(result.picture));
+      if (bitmap != nullptr)
+        KeepPicture(i, bitmap);
+      else if (result.no_room)  // asked for again like a picture the budget refused
+        m_pictureStates[i].refused_at = std::max<uint64_t>(GetTickCount64(), 1);
+      shown = shown || m_items[i].bitmap != nullptr;
       break;
     }
   }
@@ -100,7 +151,8 @@ void CGiftPage::AddItem(const GiftItem& item) {
   copy.bitmap = nullptr;
   if (m_strBaseDir.IsEmpty()) m_strBaseDir = GetSkinRootFolder();
   m_items.push_back(copy);
-  AskForPicture(copy);
+  m_pictureStates.emplace_back();
+  AskForPicture(m_items.size() - 1);
   m_nItemCount = static_cast<int>(m_items.size());
 }
 
@@ -112,6 +164,7 @@ void CGiftPage::ClearItems() {
   while (!m_items.empty()) {
     if (m_items.front().bitmap != nullptr) ::DeleteObject(m_items.front().bitmap);
     m_items.erase(m_items.begin());
+    m_pictureStates.erase(m_pictureStates.begin());
     m_nItemCount = static_cast<int>(m_items.size());
   }
 }
@@ -146,6 +199,7 @@ void CGiftPage::DrawItem(CDC* dc, int index, const CRect& rect) {
   const GiftItem& item = m_items[static_cast<size_t>(index)];
   if (index == m_nSelected) dc->FillSolidRect(&rect, RGB(188, 224, 225));
   if (item.bitmap == nullptr) {
+    AskAgainIfDue(static_cast<size_t>(index));
     const HBITMAP fallback = static_cast<HBITMAP>(m_bmpDefault.GetSafeHandle());
     if (fallback == nullptr) return;
     const CSize size = SizeOf(fallback);
@@ -154,6 +208,8 @@ void CGiftPage::DrawItem(CDC* dc, int index, const CRect& rect) {
                           0, kWhite);
     return;
   }
+  if (const PictureState& state = m_pictureStates[static_cast<size_t>(index)]; state.charge)
+    platform::gdi::Pictures().Shown(state.charge.id());
   const CSize size = SizeOf(item.bitmap);
   const int top = rect.top + 4;
   DrawBitmapTransparent(dc->m_hDC, rect.left + (rect.Width() - size.cx) / 2, top, size.cx, size.cy,

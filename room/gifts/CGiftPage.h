@@ -2,7 +2,11 @@
 // world big gift dialogs). It keeps its own copies of the records it shows, each with a picture
 // it owns (released by ClearItems and on destruction). The pictures (gift pictures come with the
 // site's resource pack) are decoded on a worker once the grid has a window, and an item shows
-// the default gift picture until its own arrives. It draws each as a picture with
+// the default gift picture until its own arrives. Each picture kept is charged to the budget of
+// decoded pictures (gdi::Pictures): one the budget cannot hold shows the default picture, and
+// one the budget lets go is freed and asked for again when its cell is next drawn (a picture
+// refused is asked for again at a draw once the budget's pinned time has passed). It draws each
+// as a picture with
 // the first three characters of its name, explains an item in a tooltip, and sends a click to
 // its owner as ClickMessage() (WM_ROOM_USE_ITEM, wParam 0, lParam the grid's copy, which the
 // owner may change during the call). For 200 ms after a click (timer 200) no tooltip shows.
@@ -19,6 +23,7 @@
 
 #include "platform/ctl/CToolTipCtrl.h"
 #include "platform/ctl/PictureFileLoader.h"
+#include "platform/gdi/picture_budget.h"
 #include "room/gifts/GiftItem.h"
 #include "ui/CBitmapEx.h"
 #include "ui/CSkinList.h"
@@ -75,7 +80,22 @@ class CGiftPage : public CSkinList {
   DECLARE_MESSAGE_MAP()
 
   void Relay(UINT message, UINT flags, CPoint point);
-  void AskForPicture(const GiftItem& item);
+  void AskForPicture(size_t index);
+  // Keeps the arrived picture of item `index` if the budget holds it; frees it otherwise.
+  void KeepPicture(size_t index, HBITMAP bitmap);
+  // The budget let go of item `index`'s picture.
+  void LetGoPicture(size_t index);
+  // At a draw of an item without its picture: asks for it again when it was let go, or
+  // refused long enough ago.
+  void AskAgainIfDue(size_t index);
+
+  // What the grid knows of each item's picture, index for index with m_items.
+  struct PictureState {
+    platform::gdi::PictureCharge charge;
+    bool asked = false;       // a load is on the way
+    bool let_go = false;      // the budget let it go: asked for again when drawn
+    uint64_t refused_at = 0;  // the budget could not hold it then (0: never)
+  };
 
   CString m_strBaseDir;
   CBitmapEx m_bmpDefault;
@@ -87,4 +107,5 @@ class CGiftPage : public CSkinList {
   CToolTipCtrl m_pToolTip;
   std::unique_ptr<platform::ctl::PictureFileLoader> m_pictures;
   std::map<uint64_t, CString> m_pictureFor;  // load id -> the name of its item
+  std::vector<PictureState> m_pictureStates;
 };

@@ -11,12 +11,15 @@
 #include <vector>
 
 #include "platform/base/codepage.h"
+#include "platform/base/tick_clock.h"
 #include "platform/gdi/image.h"
+#include "platform/gdi/picture_budget.h"
+#include "platform/gdi/picture_worker.h"
+#include "platform/wnd/paint.h"
 #include "platform/wnd/test_harness.h"
 #include "room/chat/CToolFaceDlg.h"
 #include "room/core/RoomMessages.h"
 #include "tests/chat/ChatSkinRoot.h"
-#include "platform/gdi/picture_worker.h"
 #include "tests/picture_bombs.h"
 #include "tests/picture_budgets.h"
 #include "tests/picture_encoders.h"
@@ -134,6 +137,64 @@ TEST_F(FacePickerTest, PagesPerGroupAndThePicturesTheyRead) {
   EXPECT_EQ(picker_.page_count(), 1);
   EXPECT_FALSE(picker_.next_button().IsWindowEnabled());
   EXPECT_FALSE(picker_.prev_button().IsWindowEnabled());
+}
+
+// Page pictures are charged to the budget of decoded pictures: pages the budget lets go are
+// read again when their group is drawn; pages it cannot hold leave the group without pictures,
+// are not asked for again at once, and come when there is room.
+TEST_F(FacePickerTest, PagesAreKeptWithinTheBudgetOfDecodedPictures) {
+  using platform::gdi::PictureBudget;
+  for (int page : {0, 1}) skin_.WritePage(1, page);
+  PictureBudget& budget = platform::gdi::Pictures();
+  const plinovo_test::ScopedDecodedPictureRoom room(budget.charged() + (2u << 20));
+  constexpr size_t kPageBytes = 330 * 180 * 4;
+  picker_.ShowWindow(SW_SHOWNA);
+  const auto draw = [&] {
+    RedrawWindow(picker_.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE);
+    platform::wnd::PaintTree(picker_.m_hWnd);
+  };
+  const auto arrive = [&] {
+    EXPECT_TRUE(harness_.RunUntil([this] { return picker_.page_images_pending() == 0; },
+                                  10000 * plinovo_test::Patience()));
+    harness_.RunUntilIdle();
+  };
+  Give(MakeMap({{u"0", 67}}));
+  harness_.RunUntilIdle();
+  ASSERT_EQ(picker_.page_image_count(u"0"), 2u);
+
+  // Let go for a picture kept after they were last shown, then read again when drawn.
+  platform::VirtualClock::Advance(PictureBudget::kPinnedMs);  // no paint on the way
+  PictureBudget::Id other = budget.Charge(budget.limit() - kPageBytes / 2,
+                                          PictureBudget::Holder::kWindowThread, [&] { other = 0; });
+  ASSERT_NE(other, 0u);
+  EXPECT_EQ(picker_.page_image_count(u"0"), 0u);
+  budget.Release(other);
+  draw();
+  arrive();
+  EXPECT_EQ(picker_.page_image_count(u"0"), 2u);
+  draw();
+
+  // Refused while the budget is held by pictures shown now: the group shows no page, and a
+  // draw does not ask for them again at once.
+  platform::VirtualClock::Advance(PictureBudget::kPinnedMs);  // no paint on the way
+  other = budget.Charge(budget.limit() - kPageBytes / 2, PictureBudget::Holder::kWindowThread,
+                        [&] { other = 0; });
+  ASSERT_NE(other, 0u);
+  Give(MakeMap({{u"0", 67}}));
+  EXPECT_EQ(picker_.page_image_count(u"0"), 0u);
+  draw();
+  EXPECT_EQ(picker_.page_images_pending(), 0u);
+
+  // With room again, the next draw after the budget's pinned time brings them.
+  budget.Release(other);
+  platform::VirtualClock::Advance(PictureBudget::kPinnedMs);  // no paint on the way
+  draw();
+  arrive();
+  EXPECT_EQ(picker_.page_image_count(u"0"), 2u);
+  // What the picker keeps is charged: it gives the two pages back when it goes.
+  const size_t kept = budget.charged();
+  picker_.DestroyWindow();
+  EXPECT_EQ(kept - budget.charged(), 2 * kPageBytes);
 }
 
 // The page pictures come with the site's resource pack. Small files there that declare large

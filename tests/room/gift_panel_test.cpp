@@ -13,6 +13,7 @@
 #include "platform/base/codepage.h"
 #include "platform/base/path.h"
 #include "platform/gdi/cut_text.h"
+#include "platform/gdi/picture_budget.h"
 #include "platform/wnd/CWndDC.h"
 #include "platform/wnd/paint.h"
 #include "platform/wnd/test_harness.h"
@@ -22,6 +23,7 @@
 #include "room/gifts/GiftCatalogue.h"
 #include "tests/app/AppTestEnvironment.h"
 #include "tests/picture_bombs.h"
+#include "tests/picture_budgets.h"
 #include "tests/test_patience.h"
 
 namespace {
@@ -275,6 +277,78 @@ TEST(GiftGridPictures, DecodeOffTheWindowThread) {
   EXPECT_EQ(page.pictures_pending(), 0u);
   harness.RunUntilIdle();
   EXPECT_TRUE(page.items().empty());
+  page.DestroyWindow();
+  std::filesystem::remove_all(dir);
+}
+
+// The grid's pictures are charged to the budget of decoded pictures: one the budget lets go is
+// freed and read again when its cell is drawn; one the budget cannot hold shows the default
+// picture, is not asked for again at once, and comes when there is room.
+TEST(GiftGridPictures, AreKeptWithinTheBudgetOfDecodedPictures) {
+  using platform::gdi::PictureBudget;
+  platform::wnd::Harness harness;
+  const std::string dir = PrivateFolder();
+  ASSERT_FALSE(dir.empty());
+  std::ofstream(dir + "/1.bmp", std::ios::binary) << plinovo_test::GifBomb(32);
+  CWnd parent;
+  ASSERT_TRUE(parent.CreateEx(0, nullptr, u"parent", WS_POPUP | WS_VISIBLE, 0, 0, 300, 300, nullptr,
+                              nullptr));
+  FolderGiftPage page;
+  page.folder = dir;
+  ASSERT_TRUE(page.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 230, 156), &parent,
+                          CToolWnd::kGridId));
+  PictureBudget& budget = platform::gdi::Pictures();
+  const plinovo_test::ScopedDecodedPictureRoom room(budget.charged() + (256u << 10));
+  constexpr size_t kBytes = 32 * 32 * 4;
+  const auto arrive = [&] {
+    EXPECT_TRUE(harness.RunUntil([&] { return page.pictures_pending() == 0; },
+                                 10000 * plinovo_test::Patience()));
+    harness.RunUntilIdle();
+  };
+  const auto draw = [&] {
+    RedrawWindow(page.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE);
+    platform::wnd::PaintTree(parent.m_hWnd);
+  };
+
+  // Charged when kept.
+  const size_t before = budget.charged();
+  page.AddItem(Gift(u"1", u"玫瑰"));
+  arrive();
+  ASSERT_NE(page.items()[0].bitmap, nullptr);
+  EXPECT_GE(budget.charged() - before, kBytes);
+
+  // Let go for a picture kept after it was last shown, then read again when drawn.
+  harness.Advance(PictureBudget::kPinnedMs);
+  PictureBudget::Id other = budget.Charge(budget.limit() - kBytes / 2,
+                                          PictureBudget::Holder::kWindowThread, [&] { other = 0; });
+  ASSERT_NE(other, 0u);
+  EXPECT_EQ(page.items()[0].bitmap, nullptr);
+  budget.Release(other);
+  draw();
+  arrive();
+  EXPECT_NE(page.items()[0].bitmap, nullptr);
+
+  // Refused while the budget is held by pictures shown now: the default picture shows, and a
+  // draw does not ask for it again at once. (Cleared, the grid gives back what it kept.)
+  const size_t kept = budget.charged();
+  page.ClearItems();
+  EXPECT_EQ(kept - budget.charged(), kBytes);
+  harness.RunUntilIdle();
+  other = budget.Charge(budget.limit() - budget.charged() - kBytes / 2,
+                        PictureBudget::Holder::kWindowThread, [&] { other = 0; });
+  ASSERT_NE(other, 0u);
+  page.AddItem(Gift(u"1", u"玫瑰"));
+  arrive();
+  EXPECT_EQ(page.items()[0].bitmap, nullptr);
+  draw();
+  EXPECT_EQ(page.pictures_pending(), 0u);
+
+  // With room again, the next draw after the budget's pinned time brings it.
+  budget.Release(other);
+  harness.Advance(PictureBudget::kPinnedMs);
+  draw();
+  arrive();
+  EXPECT_NE(page.items()[0].bitmap, nullptr);
   page.DestroyWindow();
   std::filesystem::remove_all(dir);
 }

@@ -1,9 +1,7 @@
 // The rich edit control through its messages and injected input: typing, limits and change
 // notifications, selection, the clipboard, character formats as painted, embedded pictures.
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
-
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -20,12 +18,14 @@
 #include "platform/ctl/FacePicture.h"
 #include "platform/ctl/clipboard.h"
 #include "platform/gdi/image.h"
+#include "platform/gdi/picture_budget.h"
 #include "platform/gdi/picture_worker.h"
 #include "platform/gdi/surface.h"
 #include "platform/gdi/text_counts.h"
 #include "tests/ctl/complex/gif_writer.h"
 #include "tests/ctl/ctl_fixture.h"
 #include "tests/picture_bombs.h"
+#include "tests/picture_budgets.h"
 #include "tests/test_output.h"
 
 namespace {
@@ -110,20 +110,28 @@ class RichEdit : public ctltest::CtlTest {
   // Pixels of the top window's surface in a rectangle of its client area matching a test.
   int Count(const RECT& r, bool (*match)(uint32_t)) {
     int w = 0, h = 0, stride = 0;
-    const uint32_t* px = platform::gdi::SurfacePixels(platform::wnd::WindowSurface(top), &w, &h, &stride);
+    const uint32_t* px =
+        platform::gdi::SurfacePixels(platform::wnd::WindowSurface(top), &w, &h, &stride);
     int n = 0;
     for (int y = std::max<LONG>(0, r.top); y < r.bottom && y < h; ++y)
       for (int x = std::max<LONG>(0, r.left); x < r.right && x < w; ++x)
-        n += match(px[static_cast<size_t>(y) * (static_cast<size_t>(stride) / 4) + static_cast<size_t>(x)]);
+        n += match(px[static_cast<size_t>(y) * (static_cast<size_t>(stride) / 4) +
+                      static_cast<size_t>(x)]);
     return n;
   }
   void Repaint(HWND h) {
     RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     harness.RunUntilIdle();
   }
-  static bool Red(uint32_t p) { return ((p >> 16) & 0xFF) > 180 && ((p >> 8) & 0xFF) < 90 && (p & 0xFF) < 90; }
-  static bool Blue(uint32_t p) { return ((p >> 16) & 0xFF) < 90 && ((p >> 8) & 0xFF) < 90 && (p & 0xFF) > 180; }
-  static bool Green(uint32_t p) { return ((p >> 16) & 0xFF) < 90 && ((p >> 8) & 0xFF) > 180 && (p & 0xFF) < 90; }
+  static bool Red(uint32_t p) {
+    return ((p >> 16) & 0xFF) > 180 && ((p >> 8) & 0xFF) < 90 && (p & 0xFF) < 90;
+  }
+  static bool Blue(uint32_t p) {
+    return ((p >> 16) & 0xFF) < 90 && ((p >> 8) & 0xFF) < 90 && (p & 0xFF) > 180;
+  }
+  static bool Green(uint32_t p) {
+    return ((p >> 16) & 0xFF) < 90 && ((p >> 8) & 0xFF) > 180 && (p & 0xFF) < 90;
+  }
 
   std::string dir_;
 };
@@ -229,10 +237,10 @@ TEST_F(RichEdit, SelectionRangesAsTheCallersUseThem) {
     LONG a, b;
     LONG lo, hi;
   } cases[] = {
-      {0, -1, 0, 11},   // everything (a break counts one)
-      {-1, -1, 11, 11}, // the caret to the end
+      {0, -1, 0, 11},                  // everything (a break counts one)
+      {-1, -1, 11, 11},                // the caret to the end
       {2, 4, 2, 4},     {4, 2, 2, 4},  // either direction
-      {3, 100, 3, 11},  // clamped
+      {3, 100, 3, 11},                 // clamped
   };
   for (const Case& c : cases) {
     Select(h, c.a, c.b);
@@ -333,7 +341,8 @@ TEST_F(RichEdit, CharacterFormatsAreKeptPerRunAndPainted) {
   CHARFORMAT2W got{};
   got.cbSize = sizeof(got);
   Select(h, 2, 6);  // mixed colours: the colour is not consistent over the selection
-  const DWORD mask = static_cast<DWORD>(SendMessageW(h, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&got)));
+  const DWORD mask = static_cast<DWORD>(
+      SendMessageW(h, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&got)));
   EXPECT_EQ(mask & CFM_COLOR, 0u);
   EXPECT_NE(mask & CFM_SIZE, 0u);
   EXPECT_EQ(got.yHeight, 360);
@@ -425,12 +434,13 @@ TEST_F(RichEdit, PicturesAreObjectsInTheTextAndArePainted) {
 // is refused at once from its header, not decoded on the window thread.
 TEST_F(RichEdit, FacePicturesLargerThanAFaceAreRefusedFromTheirHeader) {
   std::vector<std::pair<std::string, std::string>> files;
-  for (const auto& bomb : plinovo_test::SmallPictureBombs()) files.push_back({bomb.name, bomb.bytes});
+  for (const auto& bomb : plinovo_test::SmallPictureBombs())
+    files.push_back({bomb.name, bomb.bytes});
   files.push_back({"wide.gif", plinovo_test::GifBomb(257)});
   for (const auto& [name, bytes] : files) {
     std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
-    const plinovo_test::RefusalCost cost =
-        plinovo_test::MeasureRefusal([&] { EXPECT_EQ(MakePicture(dir_ + "/" + name), nullptr) << name; });
+    const plinovo_test::RefusalCost cost = plinovo_test::MeasureRefusal(
+        [&] { EXPECT_EQ(MakePicture(dir_ + "/" + name), nullptr) << name; });
     EXPECT_EQ(cost.decoders.started, 0) << name;
     EXPECT_LT(cost.peak_growth_kb, 10 * 1024) << name;
   }
@@ -474,9 +484,9 @@ TEST_F(RichEdit, FacePicturesThatAskForLongDecodingAreBoundedBeforeDecoding) {
     EXPECT_EQ(face != nullptr, c.shown);
     EXPECT_LE(after.frames_decoded - before.frames_decoded, c.most_frames_decoded);
     const uint64_t reads = c.most_frames_decoded > 1 ? 2 : 1;  // the worker's too
-    EXPECT_LE(after.file_bytes_read - before.file_bytes_read,
-              c.head_only ? gdi::kPictureHeadBytes
-                          : reads * (c.bytes.size() + gdi::kPictureHeadBytes));
+    EXPECT_LE(
+        after.file_bytes_read - before.file_bytes_read,
+        c.head_only ? gdi::kPictureHeadBytes : reads * (c.bytes.size() + gdi::kPictureHeadBytes));
     if (!c.shown) {
       EXPECT_EQ((plinovo_test::DecoderActivityEverywhere() - decoders_before).started, 0);
     }
@@ -489,6 +499,59 @@ TEST_F(RichEdit, FacePicturesThatAskForLongDecodingAreBoundedBeforeDecoding) {
     picture->Release();
     face->Release();
   }
+}
+
+// A face's frames are charged to the budget of decoded pictures. Frames the budget cannot hold
+// leave the face its size and a frame in its place, and come at a later draw once there is
+// room; frames it lets go are read again when the face is next drawn.
+TEST_F(RichEdit, FacePicturesAreKeptWithinTheBudgetOfDecodedPictures) {
+  using platform::gdi::PictureBudget;
+  PictureBudget& budget = platform::gdi::Pictures();
+  const plinovo_test::ScopedDecodedPictureRoom room(budget.charged() + (64u << 10));
+  constexpr size_t kFaceBytes = 2 * 16 * 16 * 4;  // two frames
+  HWND h = MakeEdit();
+  const std::string file = dir_ + "/budget.gif";
+  const giftest::Rgb palette[4] = {{255, 0, 0}, {255, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+  ASSERT_TRUE(giftest::WriteGif(file, 16, 16, palette, giftest::SolidFrames(16, 16, {0, 1}), 10));
+  const RECT area{10, 10, 40, 40};
+
+  // Charged while kept, given back when the face goes.
+  IOleObject* alone = MakePicture(file);
+  ASSERT_NE(alone, nullptr);
+  const size_t kept = budget.charged();
+  alone->Release();
+  EXPECT_EQ(kept - budget.charged(), kFaceBytes);
+
+  // Refused while the budget is held by pictures shown now: its place shows no face, also at
+  // a draw at once.
+  PictureBudget::Id other = budget.Charge(budget.limit() - budget.charged() - kFaceBytes / 2,
+                                          PictureBudget::Holder::kWindowThread, [&] { other = 0; });
+  ASSERT_NE(other, 0u);
+  IOleObject* object = MakePicture(file);
+  ASSERT_NE(object, nullptr) << "a face the budget cannot hold keeps its place";
+  ASSERT_EQ(Insert(h, object, 3), S_OK);
+  object->Release();
+  Repaint(h);
+  EXPECT_EQ(Count(area, Red), 0);
+  Repaint(h);
+  EXPECT_EQ(Count(area, Red), 0);
+
+  // With room again, a draw after the budget's pinned time shows it.
+  budget.Release(other);
+  platform::VirtualClock::Advance(PictureBudget::kPinnedMs);
+  Repaint(h);
+  EXPECT_GT(Count(area, Red), 100);
+
+  // Let go for a picture kept after it was last shown, then read again when drawn.
+  platform::VirtualClock::Advance(PictureBudget::kPinnedMs);
+  other = budget.Charge(budget.limit() - kFaceBytes / 2, PictureBudget::Holder::kWindowThread,
+                        [&] { other = 0; });
+  ASSERT_NE(other, 0u);
+  budget.Release(other);
+  const size_t without = budget.charged();
+  Repaint(h);
+  EXPECT_GT(Count(area, Red), 100);
+  EXPECT_EQ(budget.charged() - without, kFaceBytes);
 }
 
 TEST_F(RichEdit, AnimatedPicturesChangeFrameOnTheClock) {
