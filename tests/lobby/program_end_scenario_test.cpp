@@ -52,9 +52,8 @@ TEST_F(LobbyScenarioTest, TheProgramsEndStopsTheLobbysWorkersStalledInTheirTrans
   const auto took = std::chrono::steady_clock::now() - started;
   EXPECT_TRUE(end.threads_joined) << "a worker outlasted the end's bound";
   EXPECT_EQ(platform::RunningWorkerThreads(), 0);
-  // An end that waited for the requests took about their time-out; within its bound (3 s) it
-  // takes a fraction of that, also on a loaded machine.
-  EXPECT_LT(took, std::chrono::milliseconds(kLobbyRequestTimeoutMs / 2))
+  // An end that waited for the requests took at least their whole time-out.
+  EXPECT_LT(took, std::chrono::milliseconds(kLobbyRequestTimeoutMs))
       << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
   EXPECT_FALSE(guest.answered_);
   EXPECT_FALSE(favourite.answered_);

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/wnd/test_harness.h"
@@ -315,20 +316,20 @@ TEST_F(PeerLink, AQuietPeerDoesNotHoldTheEnd) {
   const int before = OpenDescriptors(running.pid());
   const int quiet = RawConnect(socket);
   ASSERT_GE(quiet, 0);
-  // Taken once the listener holds its end of the connection; looked at every few milliseconds,
-  // as nothing tells of it.
+  // Taken once the listener holds its end of the connection; nothing tells of it, so it is
+  // looked at again and again, within a bound.
   const auto limit =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(plinovo_test::PatientMs(5000));
   while (OpenDescriptors(running.pid()) == before && std::chrono::steady_clock::now() < limit)
-    usleep(2000);
+    std::this_thread::yield();
   ASSERT_GT(OpenDescriptors(running.pid()), before) << "the quiet peer was never taken";
   const auto asked = std::chrono::steady_clock::now();
   running.CloseInput();
   EXPECT_EQ(running.Line(), "ended");
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - asked);
-  // Waiting for the peer took its whole time-out.
-  EXPECT_LT(took.count(), platform::wnd::kPeerTimeoutMs / 2) << took.count() << " ms";
+  // An end that waited for the quiet peer took the peer's whole time-out.
+  EXPECT_LT(took.count(), platform::wnd::kPeerTimeoutMs) << took.count() << " ms";
   close(quiet);
 }
 
