@@ -6,14 +6,15 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/gdi/cancellable_decode.h"
 #include "platform/gdi/image.h"
 #include "platform/gdi/uncached_picture_readers.h"
-#include "tests/found_hostile_pictures.h"
 #include "tests/large_faces.h"
 #include "tests/picture_bombs.h"
 #include "tests/picture_budgets.h"
@@ -216,10 +217,29 @@ TEST(HostilePictures, EveryHostileGifIsRefusedOrDrawnAtEverySize) {
   for (const Hostile& h : HostileGifs()) ExpectRefusedOrDrawn(h);
 }
 
-// What a fuzzer found ending the program or holding it for seconds: each is read alike at
-// every size and as an animation, within the budget.
+// What a fuzzer found ending the program or holding it for seconds, kept in the picture fuzz
+// corpus (crash_, oom_, timeout_ and found_ files): each is read alike at every size and as an
+// animation, within the budget.
+std::vector<std::string> PicturesAFuzzerFound() {
+  std::vector<std::string> found;
+  const std::filesystem::path corpus =
+      std::filesystem::path(PLINOVO_SOURCE_DIR) / "tests/fuzz/corpus/picture";
+  for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+    const std::string name = entry.path().filename().string();
+    const bool found_by_fuzzer = name.starts_with("crash_") || name.starts_with("oom_") ||
+                                 name.starts_with("timeout_") || name.starts_with("found_") ||
+                                 name == "bmp_bitfields_zero_red_mask";
+    if (!found_by_fuzzer) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    found.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return found;
+}
+
 TEST(HostilePictures, EveryPictureAFuzzerFoundIsReadAlikeWithoutACrash) {
-  for (const std::string& bytes : plinovo_test::FoundHostilePictures()) {
+  const std::vector<std::string> found = PicturesAFuzzerFound();
+  ASSERT_GE(found.size(), 20u);
+  for (const std::string& bytes : found) {
     Hostile h{"found", bytes, Expect::kEither};
     DecodedPicture own;
     if (DecodePicture(bytes.data(), bytes.size(), &own)) {
