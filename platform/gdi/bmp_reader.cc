@@ -12,15 +12,6 @@ uint32_t BmpLe32(const unsigned char* p) {
 }
 uint16_t BmpLe16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
-uint32_t BmpPremultiplied(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
-  if (a != 255) {
-    r = (r * a + 127) / 255;
-    g = (g * a + 127) / 255;
-    b = (b * a + 127) / 255;
-  }
-  return a << 24 | r << 16 | g << 8 | b;
-}
-
 constexpr uint32_t kPlain = 0, kRuns8 = 1, kRuns4 = 2, kFields = 3;
 
 // The masks of a pixel in bit fields: each colour has bits of its own within the pixel, and
@@ -45,8 +36,8 @@ bool ReadRow(const BmpLayout& b, const unsigned char* in, uint32_t* row) {
       case 32:
         if (b.compression == kFields) {
           const uint32_t v = BmpLe32(in + 4 * x);
-          to = BmpPremultiplied(b.alpha.mask != 0 ? b.alpha.Of8(v) : 255, b.red.Of8(v),
-                                b.green.Of8(v), b.blue.Of8(v));
+          to = PremultipliedPixel(b.alpha.mask != 0 ? b.alpha.Of8(v) : 255, b.red.Of8(v),
+                                  b.green.Of8(v), b.blue.Of8(v));
         } else {
           to = 0xFF000000u | uint32_t{in[4 * x + 2]} << 16 | uint32_t{in[4 * x + 1]} << 8 |
                in[4 * x];
@@ -57,8 +48,8 @@ bool ReadRow(const BmpLayout& b, const unsigned char* in, uint32_t* row) {
         break;
       case 16: {
         const uint32_t v = BmpLe16(in + 2 * x);
-        to = BmpPremultiplied(b.alpha.mask != 0 ? b.alpha.Of8(v) : 255, b.red.Of8(v),
-                              b.green.Of8(v), b.blue.Of8(v));
+        to = PremultipliedPixel(b.alpha.mask != 0 ? b.alpha.Of8(v) : 255, b.red.Of8(v),
+                                b.green.Of8(v), b.blue.Of8(v));
         break;
       }
       case 8:

@@ -11,6 +11,16 @@
 
 namespace platform::gdi {
 
+// One pixel as pictures keep it: 0xAARRGGBB with the colour premultiplied by its alpha.
+inline uint32_t PremultipliedPixel(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
+  if (a != 255) {
+    r = (r * a + 127) / 255;
+    g = (g * a + 127) / 255;
+    b = (b * a + 127) / 255;
+  }
+  return a << 24 | r << 16 | g << 8 | b;
+}
+
 // Shrinks `picture` to width × height (each at least 1); a side already at most that stays.
 void ScaleDownPicture(DecodedPicture* picture, int width, int height);
 

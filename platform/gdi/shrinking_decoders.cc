@@ -17,15 +17,6 @@
 namespace platform::gdi {
 namespace {
 
-uint32_t Premultiplied(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
-  if (a != 255) {
-    r = (r * a + 127) / 255;
-    g = (g * a + 127) / 255;
-    b = (b * a + 127) / 255;
-  }
-  return a << 24 | r << 16 | g << 8 | b;
-}
-
 // ---- PNG ----
 
 struct PngRun {
@@ -72,7 +63,7 @@ void PngRow(png_structp png, png_bytep row, png_uint_32 number, int pass) {
   }
   for (png_uint_32 i = 0; i < count; ++i) {
     const png_bytep p = row + 4 * i;
-    run->words[i] = Premultiplied(p[3], p[0], p[1], p[2]);
+    run->words[i] = PremultipliedPixel(p[3], p[0], p[1], p[2]);
   }
   run->shrinker->AddRow(static_cast<int>(y), run->words.data(), static_cast<int>(count),
                         static_cast<int>(x0), static_cast<int>(step));

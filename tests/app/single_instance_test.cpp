@@ -209,6 +209,17 @@ class Copy {
   int status_ = -1;
 };
 
+// The copy ended through its usual end with the stop signal's exit code, and its log shows no
+// sanitizer report and no end cut short.
+void ExpectStoppedThroughItsEnd(const Copy& copy) {
+  const std::string text = copy.Log();
+  ASSERT_TRUE(WIFEXITED(copy.status())) << "ended by the signal itself\n" << text;
+  EXPECT_EQ(WEXITSTATUS(copy.status()), 18) << text;
+  EXPECT_EQ(text.find("Sanitizer"), std::string::npos) << text;
+  EXPECT_EQ(text.find("runtime error"), std::string::npos) << text;
+  EXPECT_EQ(text.find("ending without the exit handlers"), std::string::npos) << text;
+}
+
 class SingleInstanceTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -303,12 +314,7 @@ TEST_F(SingleInstanceTest, AStopSignalAtAnyMomentOfTheFirstPageFetchEndsWithTheE
     ASSERT_EQ(kill(copy.pid(), SIGTERM), 0);
     ASSERT_TRUE(copy.AwaitExit(20000)) << copy.Log();
     page.Release();
-    const std::string text = copy.Log();
-    ASSERT_TRUE(WIFEXITED(copy.status())) << text;
-    EXPECT_EQ(WEXITSTATUS(copy.status()), 18) << text;
-    EXPECT_EQ(text.find("Sanitizer"), std::string::npos) << text;
-    EXPECT_EQ(text.find("runtime error"), std::string::npos) << text;
-    EXPECT_EQ(text.find("ending without the exit handlers"), std::string::npos) << text;
+    ExpectStoppedThroughItsEnd(copy);
   }
 }
 
@@ -339,13 +345,8 @@ TEST_F(SingleInstanceTest, AStopSignalAtEachMomentOfTheStartEndsWithTheExitCode)
       ASSERT_EQ(kill(copy.pid(), SIGCONT), 0);
     }
     ASSERT_TRUE(copy.AwaitExit(20000)) << copy.Log();
-    const std::string text = copy.Log();
-    ASSERT_TRUE(WIFEXITED(copy.status())) << "ended by the signal itself\n" << text;
-    EXPECT_EQ(WEXITSTATUS(copy.status()), 18) << text;
-    EXPECT_NE(text.find("app: stop signal 15"), std::string::npos) << text;
-    EXPECT_EQ(text.find("Sanitizer"), std::string::npos) << text;
-    EXPECT_EQ(text.find("runtime error"), std::string::npos) << text;
-    EXPECT_EQ(text.find("ending without the exit handlers"), std::string::npos) << text;
+    ExpectStoppedThroughItsEnd(copy);
+    EXPECT_NE(copy.Log().find("app: stop signal 15"), std::string::npos) << copy.Log();
   }
 }
 
@@ -359,13 +360,8 @@ TEST_F(SingleInstanceTest, AStopSignalAtTheFirstInitialiserEndsWithTheExitCode) 
              "ASAN_OPTIONS=verify_asan_link_order=0"});
   ASSERT_TRUE(copy.started());
   ASSERT_TRUE(copy.AwaitExit(20000)) << copy.Log();
-  const std::string text = copy.Log();
-  ASSERT_TRUE(WIFEXITED(copy.status())) << "ended by the signal itself\n" << text;
-  EXPECT_EQ(WEXITSTATUS(copy.status()), 18) << text;
-  EXPECT_NE(text.find("app: stop signal 15"), std::string::npos) << text;
-  EXPECT_EQ(text.find("Sanitizer"), std::string::npos) << text;
-  EXPECT_EQ(text.find("runtime error"), std::string::npos) << text;
-  EXPECT_EQ(text.find("ending without the exit handlers"), std::string::npos) << text;
+  ExpectStoppedThroughItsEnd(copy);
+  EXPECT_NE(copy.Log().find("app: stop signal 15"), std::string::npos) << copy.Log();
 }
 
 // In install-report mode the site takes the report's fetch and never answers it: a stop signal
@@ -380,15 +376,11 @@ TEST_F(SingleInstanceTest, AStopSignalEndsTheInstallReportStalledInItsFetchWithi
   ASSERT_TRUE(report.AwaitAsked(20000)) << copy.Log();
   ASSERT_EQ(kill(copy.pid(), SIGTERM), 0);
   ASSERT_TRUE(copy.AwaitExit(20000)) << copy.Log();
-  const std::string text = copy.Log();
-  ASSERT_TRUE(WIFEXITED(copy.status())) << text;
-  EXPECT_EQ(WEXITSTATUS(copy.status()), 18) << text;
   // A thread that outlasted the end's bound would have ended the program without its exit
   // handlers, and said so.
+  ExpectStoppedThroughItsEnd(copy);
   EXPECT_FALSE(report.answered_);
-  EXPECT_EQ(text.find("still at work"), std::string::npos) << text;
-  EXPECT_EQ(text.find("ending without the exit handlers"), std::string::npos) << text;
-  EXPECT_EQ(text.find("Sanitizer"), std::string::npos) << text;
+  EXPECT_EQ(copy.Log().find("still at work"), std::string::npos) << copy.Log();
 }
 
 }  // namespace

@@ -172,6 +172,13 @@ class FolderGiftPage : public CGiftPage {
   }
 };
 
+// Creates `page` in `rect` of a new popup `parent`, as the tool window holds its grid.
+bool CreateInParent(CWnd* parent, CGiftPage* page, const CRect& rect) {
+  return parent->CreateEx(0, nullptr, u"parent", WS_POPUP | WS_VISIBLE, 0, 0, 300, 300, nullptr,
+                          nullptr) &&
+         page->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, rect, parent, CToolWnd::kGridId);
+}
+
 double ThreadCpuMs() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -187,15 +194,12 @@ TEST(GiftGridNames, ShowTheWholeNameOrEndItWithAnEllipsis) {
   for (const char* id : {"1", "2", "3"})
     std::ofstream(dir + "/" + id + ".bmp", std::ios::binary) << plinovo_test::GifBomb(24);
   CWnd parent;
-  ASSERT_TRUE(parent.CreateEx(0, nullptr, u"parent", WS_POPUP | WS_VISIBLE, 0, 0, 300, 300, nullptr,
-                              nullptr));
   FolderGiftPage page;
   page.folder = dir;
   page.m_nColumnWidth = 50;  // as the world dialogs' prop grids
   page.m_nRowHeight = 60;
   page.m_nLineStep = 60;
-  ASSERT_TRUE(page.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 120), &parent,
-                          CToolWnd::kGridId));
+  ASSERT_TRUE(CreateInParent(&parent, &page, CRect(0, 0, 200, 120)));
   page.AddItem(Gift(u"1", u"世界喇叭"));
   page.AddItem(Gift(u"2", u"生日快乐"));
   page.AddItem(Gift(u"3", u"一二三四五六七八九十"));
@@ -240,12 +244,9 @@ TEST(GiftGridPictures, DecodeOffTheWindowThread) {
   ids.push_back(std::to_string(n));
 
   CWnd parent;
-  ASSERT_TRUE(parent.CreateEx(0, nullptr, u"parent", WS_POPUP | WS_VISIBLE, 0, 0, 300, 300, nullptr,
-                              nullptr));
   FolderGiftPage page;
   page.folder = dir;
-  ASSERT_TRUE(page.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 230, 156), &parent,
-                          CToolWnd::kGridId));
+  ASSERT_TRUE(CreateInParent(&parent, &page, CRect(0, 0, 230, 156)));
   const double before = ThreadCpuMs();
   const plinovo_test::DecoderActivity window_before = plinovo_test::DecoderActivityOnThisThread();
   const plinovo_test::DecoderActivity all_before = plinovo_test::DecoderActivityEverywhere();
@@ -291,12 +292,9 @@ TEST(GiftGridPictures, AreKeptWithinTheBudgetOfDecodedPictures) {
   ASSERT_FALSE(dir.empty());
   std::ofstream(dir + "/1.bmp", std::ios::binary) << plinovo_test::GifBomb(32);
   CWnd parent;
-  ASSERT_TRUE(parent.CreateEx(0, nullptr, u"parent", WS_POPUP | WS_VISIBLE, 0, 0, 300, 300, nullptr,
-                              nullptr));
   FolderGiftPage page;
   page.folder = dir;
-  ASSERT_TRUE(page.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 230, 156), &parent,
-                          CToolWnd::kGridId));
+  ASSERT_TRUE(CreateInParent(&parent, &page, CRect(0, 0, 230, 156)));
   PictureBudget& budget = platform::gdi::Pictures();
   const plinovo_test::ScopedDecodedPictureRoom room(budget.charged() + (256u << 10));
   constexpr size_t kBytes = 32 * 32 * 4;
