@@ -4,7 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
-#include <cstdio>  // the JPEG library's header needs FILE
+#include <cstdio>  // the JPEG library's header needs FILE, and includes nothing for it
 #include <cstdlib>
 #include <limits>
 #include <mutex>
