@@ -211,6 +211,7 @@ bool Blit(HDC dst_h, int x, int y, int w, int h, HDC src_h, int sx, int sy, int 
     mirror_y = !mirror_y;
   }
   if (w == 0 || h == 0 || (src && (sw == 0 || sh == 0))) return true;
+  ReadySource(src);
   Target dt = DrawTargetOf(dst);
   if (!dt.base) return false;
   Target st;
@@ -444,6 +445,7 @@ BOOL TransparentBlt(HDC dst_h, int x, int y, int w, int h, HDC src_h, int sx, in
   HDC__* dst = AsDC(dst_h);
   HDC__* src = AsDC(src_h);
   if (!dst || !src || w <= 0 || h <= 0 || sw <= 0 || sh <= 0) return FALSE;
+  ReadySource(src);
   Target dt = DrawTargetOf(dst), st = SourceTargetOf(src);
   if (!dt.base || !st.base) return FALSE;
   SourceCopy copy;
@@ -479,6 +481,7 @@ BOOL AlphaBlend(HDC dst_h, int x, int y, int w, int h, HDC src_h, int sx, int sy
   HDC__* src = AsDC(src_h);
   if (!dst || !src || w <= 0 || h <= 0 || sw <= 0 || sh <= 0 || blend.BlendOp != AC_SRC_OVER)
     return FALSE;
+  ReadySource(src);
   Target dt = DrawTargetOf(dst), st = SourceTargetOf(src);
   if (!dt.base || !st.base) return FALSE;
   x = ToTargetX(dst, x);

@@ -50,7 +50,8 @@ bool SameSize(const BitmapObject& bitmap, SIZE size) {
 // the file now holds a picture of another (layout keeps the size it has).
 ImageFileRead ReadFileAgain(const BitmapObject& bitmap, const BitmapSource& source) {
   ImageFileRead read = ReadImageFileForBitmap(source.path, source.width, source.height);
-  if ((read.job != nullptr || read.picture.width > 0) && SameSize(bitmap, read.size)) return read;
+  const bool read_some = read.job != nullptr || read.picture.width > 0;
+  if (!read_some || SameSize(bitmap, read.size)) return read;
   return ReadImageFileForBitmap(source.path, bitmap.width, bitmap.height);
 }
 

@@ -3,7 +3,10 @@
 // them; one let go keeps its size and draws the same pixels again when it is next drawn; one
 // the budget cannot hold draws nothing, the log says so, and it comes at a draw a second later;
 // one drawn into keeps what was drawn.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <time.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -153,8 +156,8 @@ TEST_F(KeptBitmapsTest, TheLeastRecentlyShownGoFirstAndComeBackWithTheirPixels) 
 
 // A bitmap the budget cannot hold beside the pictures shown now keeps its size, draws nothing,
 // and the log names it; it is not read again at the next paint, but at one a second later, when
-// there is room. Refused before its decode (a file read now) or at its charge (a picture a
-// worker decoded).
+// there is room. Refused before its decode (a file read now: the file cache keeps no refusal
+// for want of room) or at its charge (a picture a worker decoded).
 TEST_F(KeptBitmapsTest, ABitmapTheBudgetCannotHoldDrawsNothingAndComesLater) {
   struct Case {
     const char* name;
@@ -177,6 +180,12 @@ TEST_F(KeptBitmapsTest, ABitmapTheBudgetCannotHoldDrawsNothingAndComesLater) {
        }},
   };
   const std::string path = Png("refused.png", RGB(200, 0, 0));
+  // Installed a while ago, as a skin is: the file cache would keep what its reader gave.
+  timespec times[2];
+  clock_gettime(CLOCK_REALTIME, &times[0]);
+  times[0].tv_sec -= 60;
+  times[1] = times[0];
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
   PictureBudget& budget = platform::gdi::Pictures();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -196,7 +205,7 @@ TEST_F(KeptBitmapsTest, ABitmapTheBudgetCannotHoldDrawsNothingAndComesLater) {
     budget.Release(shown_now);
     EXPECT_EQ(Drawn(bitmap), RGB(255, 255, 255)) << "not read again before a second passed";
     Later();
-    EXPECT_EQ(Drawn(bitmap), RGB(200, 0, 0));
+    EXPECT_EQ(Drawn(bitmap), RGB(200, 0, 0)) << "a refusal for want of room is not kept";
     DeleteObject(bitmap);
   }
 }
