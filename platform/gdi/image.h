@@ -123,7 +123,9 @@ HBITMAP LoadImageFile(const std::string& native_path, int width = 0, int height 
 // Every bitmap LoadImageFile and LoadImageBytes give counts against the budget of decoded
 // pictures (kept_bitmaps.h): the budget may free its pixels, and it is read again from its
 // file or bytes the next time it is drawn; one the budget cannot hold keeps its size and draws
-// nothing (the log says so). A bitmap drawn into keeps its pixels and leaves the budget.
+// nothing (the log says so). A picture whose decode does not fit in the budget now gives such a
+// bitmap too, of the size its header declares, rather than null. A bitmap drawn into keeps its
+// pixels and leaves the budget.
 //
 // The same for a bitmap made of a picture file's pixels elsewhere (BitmapFromPicture of a
 // worker's decode, as PictureFileLoader's): read again as LoadImageFile reads the file at the
