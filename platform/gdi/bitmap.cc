@@ -211,7 +211,8 @@ bool Blit(HDC dst_h, int x, int y, int w, int h, HDC src_h, int sx, int sy, int 
     mirror_y = !mirror_y;
   }
   if (w == 0 || h == 0 || (src && (sw == 0 || sh == 0))) return true;
-  Target dt = TargetOf(dst);
+  ReadySource(src);
+  Target dt = DrawTargetOf(dst);
   if (!dt.base) return false;
   Target st;
   if (src) {
@@ -317,6 +318,8 @@ int GetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPIN
     h.biSizeImage = static_cast<DWORD>(row_bytes * abs_height);
     return abs_height;
   }
+  ReadyToRead(bm);
+  if (bm->pixels.empty()) return 0;  // a picture the budget of decoded pictures cannot hold
   // Scan lines count from the bottom of the picture, as DIBs do.
   int copied = 0;
   for (UINT i = 0; i < lines; ++i) {
@@ -350,6 +353,7 @@ int SetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, const void* bits, con
   int abs_height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
   int row_bytes = ((h.biWidth * h.biBitCount + 31) / 32) * 4;
   int width = std::min<int>(h.biWidth, bm->width);
+  TakeAsDrawing(bm);
   int copied = 0;
   for (UINT i = 0; i < lines; ++i) {
     int from_bottom = static_cast<int>(start + i);
@@ -396,6 +400,7 @@ int SetDIBitsToDevice(HDC hdc, int x, int y, DWORD width, DWORD height, int src_
 COLORREF GetPixel(HDC hdc, int x, int y) {
   HDC__* dc = AsDC(hdc);
   if (!dc) return CLR_INVALID;
+  if (!dc->surface) ReadyToRead(dc->st.bitmap);
   Target t = TargetOf(dc);
   int tx = ToTargetX(dc, x), ty = ToTargetY(dc, y);
   if (!t.base || !EffectiveClip(dc, t).Contains(tx, ty)) return CLR_INVALID;
@@ -405,7 +410,7 @@ COLORREF GetPixel(HDC hdc, int x, int y) {
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
   HDC__* dc = AsDC(hdc);
   if (!dc) return CLR_INVALID;
-  Target t = TargetOf(dc);
+  Target t = DrawTargetOf(dc);
   int tx = ToTargetX(dc, x), ty = ToTargetY(dc, y);
   if (!t.base || !EffectiveClip(dc, t).Contains(tx, ty)) return CLR_INVALID;
   uint32_t px = ColorFor(t, color);
@@ -440,7 +445,8 @@ BOOL TransparentBlt(HDC dst_h, int x, int y, int w, int h, HDC src_h, int sx, in
   HDC__* dst = AsDC(dst_h);
   HDC__* src = AsDC(src_h);
   if (!dst || !src || w <= 0 || h <= 0 || sw <= 0 || sh <= 0) return FALSE;
-  Target dt = TargetOf(dst), st = SourceTargetOf(src);
+  ReadySource(src);
+  Target dt = DrawTargetOf(dst), st = SourceTargetOf(src);
   if (!dt.base || !st.base) return FALSE;
   SourceCopy copy;
   st = SafeSource(st, dt, &copy);
@@ -475,7 +481,8 @@ BOOL AlphaBlend(HDC dst_h, int x, int y, int w, int h, HDC src_h, int sx, int sy
   HDC__* src = AsDC(src_h);
   if (!dst || !src || w <= 0 || h <= 0 || sw <= 0 || sh <= 0 || blend.BlendOp != AC_SRC_OVER)
     return FALSE;
-  Target dt = TargetOf(dst), st = SourceTargetOf(src);
+  ReadySource(src);
+  Target dt = DrawTargetOf(dst), st = SourceTargetOf(src);
   if (!dt.base || !st.base) return FALSE;
   x = ToTargetX(dst, x);
   y = ToTargetY(dst, y);
@@ -543,7 +550,7 @@ BOOL GradientFill(HDC hdc, TRIVERTEX* v, ULONG nv, void* mesh, ULONG nm, ULONG m
   HDC__* dc = AsDC(hdc);
   if (!dc || !v || !mesh) return FALSE;
   if (mode != GRADIENT_FILL_RECT_H && mode != GRADIENT_FILL_RECT_V) return FALSE;
-  Target t = TargetOf(dc);
+  Target t = DrawTargetOf(dc);
   if (!t.base) return FALSE;
   const RegionData& clip = EffectiveClip(dc, t);
   const auto* rects = static_cast<const GRADIENT_RECT*>(mesh);

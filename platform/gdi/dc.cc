@@ -46,7 +46,9 @@ Target TargetOf(HDC__* dc) {
     t.width = bm->width;
     t.height = bm->height;
     t.mono = bm->mono;
-    if (bm->bottom_up) {
+    if (bm->pixels.empty()) {
+      // A picture the budget let go or could not hold: its size, nothing to draw.
+    } else if (bm->bottom_up) {
       t.base = bm->pixels.data() + static_cast<ptrdiff_t>(bm->height - 1) * bm->width;
       t.stride = -static_cast<ptrdiff_t>(bm->width);
     } else {
@@ -59,6 +61,12 @@ Target TargetOf(HDC__* dc) {
 
 Target SourceTargetOf(HDC__* dc) {
   if (dc->surface) dc->surface->store.ReadyAll(*dc->surface);
+  if (!dc->surface) ReadyToRead(dc->st.bitmap);
+  return TargetOf(dc);
+}
+
+Target DrawTargetOf(HDC__* dc) {
+  if (!dc->surface) TakeAsDrawing(dc->st.bitmap);
   return TargetOf(dc);
 }
 

@@ -77,8 +77,19 @@ namespace platform::gdi {
 // The DC behind a handle when it is live.
 HDC__* AsDC(HDC h);
 Target TargetOf(HDC__* dc);
-// TargetOf a DC whose pixels are read anywhere, not only inside its clip (a blit's source).
+// TargetOf a DC whose pixels are read anywhere, not only inside its clip (a blit's source); a
+// picture under the budget of decoded pictures it holds is read again if it was let go, and
+// counts as shown (kept_bitmaps.h).
 Target SourceTargetOf(HDC__* dc);
+// TargetOf a DC about to be drawn into: a picture read from a source it holds becomes the
+// program's own drawing (kept_bitmaps.h). TargetOf alone serves what needs only the size.
+Target DrawTargetOf(HDC__* dc);
+// A blit readies its source before it takes its destination's target: a kept picture read
+// again, or shown, now cannot be let go for the destination's own read (nor the other way:
+// pixels freed by a let-go are those of pictures not shown within the last second).
+inline void ReadySource(HDC__* src) {
+  if (src != nullptr && src->surface == nullptr) ReadyToRead(src->st.bitmap);
+}
 // The effective clip in target coordinates (up to date with the target's size).
 const RegionData& EffectiveClip(HDC__* dc, const Target& t);
 inline void ClipChanged(HDC__* dc) { dc->eff_dirty = true; }

@@ -1,10 +1,12 @@
 #include "platform/gdi/decoder_warm_up.h"
 
+// clang-format off
+#include <cstdio>  // jpeglib.h needs FILE
 #include <jpeglib.h>
+// clang-format on
 
 #include <atomic>
 #include <cstdint>
-#include <cstdio>  // the JPEG library's header needs FILE
 #include <cstdlib>
 #include <limits>
 #include <mutex>

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/kept_bitmaps.h"
 #include "platform/gdi/pixel_store.h"
 #include "platform/gdi/region_data.h"
 
@@ -55,6 +56,9 @@ struct BitmapObject : GdiObject {
   PixelWords pixels;
   HDC__* selected_in = nullptr;  // the DC that holds it as its current bitmap
   bool awaits_picture = false;   // its pixels come from the picture worker (pictures_to_come.h)
+  // Read from a picture's source, under the budget of decoded pictures (kept_bitmaps.h); null
+  // for a bitmap the program draws. Its pixels are empty while the budget let it go.
+  std::unique_ptr<KeptBitmap> kept;
   uint32_t* Row(int y) {
     return pixels.data() + static_cast<size_t>(bottom_up ? height - 1 - y : y) * width;
   }

@@ -255,17 +255,45 @@ ReaderResult ReadImageFileUncached(const std::string& native_path, int width, in
   return result;
 }
 
-HBITMAP LoadImageBytes(const void* bytes, size_t length, int max_side) {
+bool DecodeBytesOnWindowThread(const void* bytes, size_t length, int max_side,
+                               DecodedPicture* out) {
   DecodeClock clock(PictureDecodeBudgets().window_thread_ns);
   PictureBounds bounds;
   bounds.max_side = max_side;
   ReadAtOwnSize(&bounds);
   DecodePlan plan;
+  *out = DecodedPicture();
+  return PlanDecode(bytes, length, bounds, &plan) &&
+         DecodePlanned(plan, bounds, nullptr, &clock, out);
+}
+
+HBITMAP LoadImageBytes(const void* bytes, size_t length, int max_side) {
+  const auto source_of = [&] {
+    BitmapSource source;
+    source.bytes = std::make_shared<const std::string>(static_cast<const char*>(bytes), length);
+    source.max_side = max_side;
+    return source;
+  };
   DecodedPicture picture;
-  if (!PlanDecode(bytes, length, bounds, &plan) ||
-      !DecodePlanned(plan, bounds, nullptr, &clock, &picture))
-    return nullptr;
-  return BitmapFromPicture(std::move(picture));
+  const uint64_t no_room_before = DecodesRefusedForRoomOnThisThread();
+  if (!DecodeBytesOnWindowThread(bytes, length, max_side, &picture)) {
+    // Not for what the bytes hold but for what other pictures hold now: a placeholder of the
+    // picture's size, read again later.
+    SIZE size{0, 0};
+    if (DecodesRefusedForRoomOnThisThread() == no_room_before ||
+        !PictureSizeOf(bytes, length, &size))
+      return nullptr;
+    return PlaceholderBitmap(static_cast<int>(size.cx), static_cast<int>(size.cy), source_of());
+  }
+  const HBITMAP bitmap = BitmapFromPicture(std::move(picture));
+  if (bitmap != nullptr) KeepUnderBudget(AsBitmap(bitmap), source_of());
+  return bitmap;
+}
+
+void KeepBitmapOfFile(HBITMAP bitmap, const std::string& native_path) {
+  BitmapObject* bm = AsBitmap(bitmap);
+  if (bm == nullptr || bm->kept != nullptr) return;
+  KeepUnderBudget(bm, BitmapSource::File(native_path, bm->width, bm->height));
 }
 
 ReaderResult ReadAnimationUncached(const std::string& native_path, size_t max_frames, int max_side,
@@ -350,6 +378,8 @@ void FreeAnimation(std::vector<AnimationFrame>* frames) {
 bool SaveBitmapPng(HBITMAP bitmap, const std::string& native_path) {
   BitmapObject* bm = AsBitmap(bitmap);
   if (!bm || bm->width <= 0 || bm->height <= 0) return false;
+  ReadyToRead(bm);
+  if (bm->pixels.empty()) return false;  // a picture the budget of decoded pictures cannot hold
   // GDI drawing writes alpha 255; pixels that are all alpha 0 come from DIB bits written
   // without alpha and are shown opaque.
   bool any_alpha = false;

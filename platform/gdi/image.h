@@ -1,8 +1,8 @@
 // Image files through one reader a format (picture_feed.h): BMP, PNG, JPEG and GIF, and nothing
 // else, become 32-bit premultiplied bitmaps (a plain 24-bit BMP is copied, see bmp_reader.h);
-// animations give their frames and delays; bitmaps save as PNG. Paths are native (UTF-8 POSIX) paths; convert
-// Windows-form paths with platform::NativePath first. UI thread only, except DecodePicture,
-// PictureFileFits and PictureWithinLimits.
+// animations give their frames and delays; bitmaps save as PNG. Paths are native (UTF-8 POSIX)
+// paths; convert Windows-form paths with platform::NativePath first. UI thread only, except
+// DecodePicture, PictureFileFits and PictureWithinLimits.
 //
 // A file is read only when it is a regular file of at most kMaxWindowThreadFileBytes, opened
 // without blocking (a FIFO or a device is refused, never waited on), and its first bytes are
@@ -120,6 +120,18 @@ bool PictureFileFits(const std::string& native_path, int max_side, size_t max_by
 // shows it without asking again. BitmapAwaitsPicture tells such a bitmap meanwhile.
 HBITMAP LoadImageFile(const std::string& native_path, int width = 0, int height = 0);
 
+// Every bitmap LoadImageFile and LoadImageBytes give counts against the budget of decoded
+// pictures (kept_bitmaps.h): the budget may free its pixels, and it is read again from its
+// file or bytes the next time it is drawn; one the budget cannot hold keeps its size and draws
+// nothing (the log says so). A picture whose decode does not fit in the budget now gives such a
+// bitmap too, of the size its header declares, rather than null. A bitmap drawn into keeps its
+// pixels and leaves the budget.
+//
+// The same for a bitmap made of a picture file's pixels elsewhere (BitmapFromPicture of a
+// worker's decode, as PictureFileLoader's): read again as LoadImageFile reads the file at the
+// bitmap's size. Window thread only.
+void KeepBitmapOfFile(HBITMAP bitmap, const std::string& native_path);
+
 // Whether the bitmap is one LoadImageFile gave blank and the picture worker is still decoding.
 // A caller that reads the bitmap's pixels once (a shape, a colour key's spans) reads them again
 // after the repaint that follows. Window thread only.
@@ -165,8 +177,7 @@ struct PendingPicture {
 // frame and was not handed over with `pending`.
 bool LoadAnimation(const std::string& native_path, std::vector<AnimationFrame>* frames,
                    size_t max_frames = 1000, int max_side = kMaxPictureSide,
-                   size_t max_bytes = kMaxWindowThreadFileBytes,
-                   PendingPicture* pending = nullptr);
+                   size_t max_bytes = kMaxWindowThreadFileBytes, PendingPicture* pending = nullptr);
 // Once `pending` is done, every frame of the picture the worker decoded, as new bitmaps the
 // caller owns; false (and none) when it gave none.
 bool TakeWholeAnimation(const PendingPicture& pending, std::vector<AnimationFrame>* frames);

@@ -314,6 +314,8 @@ HBRUSH CreateHatchBrush(int style, COLORREF color) {
 HBRUSH CreatePatternBrush(HBITMAP bitmap) {
   BitmapObject* bm = AsBitmap(bitmap);
   if (!bm || bm->width <= 0 || bm->height <= 0) return nullptr;
+  ReadyToRead(bm);
+  if (bm->pixels.empty()) return nullptr;  // a picture the budget of decoded pictures cannot hold
   auto pattern = std::make_shared<Pattern>();
   pattern->width = bm->width;
   pattern->height = bm->height;

@@ -98,11 +98,15 @@ std::shared_ptr<const KeptPicture> PictureFileCache::Get(
     }
   }
   const uint64_t stops_before = StoppedAtBudgetOnThisThread();
+  const uint64_t no_room_before = DecodesRefusedForRoomOnThisThread();
   std::optional<KeptPicture> decoded = decode();
   if (!decoded) return std::make_shared<const KeptPicture>();
   auto picture = std::make_shared<const KeptPicture>(std::move(*decoded));
-  // A decode stopped at its CPU budget tells the thread's pace, not what the file holds.
-  if (StoppedAtBudgetOnThisThread() != stops_before) return picture;
+  // A decode stopped at its CPU budget tells the thread's pace, not what the file holds; one
+  // refused for room tells what other pictures hold now.
+  if (StoppedAtBudgetOnThisThread() != stops_before ||
+      DecodesRefusedForRoomOnThisThread() != no_room_before)
+    return picture;
   if (!before.known || ModifiedLately(before) || StampOfFile(native_path) != before) return picture;
   const size_t bytes = BytesOf(native_path, *picture);
   if (bytes > max_bytes_) return picture;
@@ -165,34 +169,62 @@ PictureFileCache& PictureFiles() {
 // do handed to the picture worker, which keeps the whole picture under the same request; new
 // bitmaps of the kept pixels otherwise.
 
-HBITMAP LoadImageFile(const std::string& native_path, int width, int height) {
+ImageFileRead ReadImageFileForBitmap(const std::string& native_path, int width, int height) {
   if (width <= 0 || height <= 0) width = height = 0;
   const PictureRequest request{PictureRequest::Reader::kImageFile, width, height, 0};
   bool hand_over = false;
-  SIZE size{width, height};
+  ImageFileRead out;
+  out.size = SIZE{width, height};
+  const uint64_t no_room_before = DecodesRefusedForRoomOnThisThread();
+  SIZE declared{0, 0};
   // A plain bitmap file goes straight into the caller's bitmap: a kept copy would only double
   // its memory, and copying it out again costs what reading the file does.
   KeptPicture plain;
-  const auto kept =
-      PictureFiles().Get(native_path, request, [&]() -> std::optional<KeptPicture> {
-        ReaderResult read = ReadImageFileUncached(native_path, width, height, ReaderPlace{});
-        hand_over = read.outcome == ReaderResult::Outcome::kHandOver;
-        if (hand_over) {
-          if (width == 0) size = SIZE{read.width, read.height};
-          return std::nullopt;
-        }
-        if (read.outcome != ReaderResult::Outcome::kDecoded) return KeptPicture{};
-        if (read.stored_plain) {
-          plain = std::move(read.frames);
-          return std::nullopt;
-        }
-        return std::move(read.frames);
-      });
-  if (hand_over)
-    return BitmapToCome(DecodeOnPictureWorker(native_path, request), static_cast<int>(size.cx),
-                        static_cast<int>(size.cy));
-  if (!plain.empty()) return BitmapFromPicture(DecodedOf(std::move(plain.front())));
-  return kept->empty() ? nullptr : BitmapFromPicture(DecodedOf(kept->front()));
+  const auto kept = PictureFiles().Get(native_path, request, [&]() -> std::optional<KeptPicture> {
+    ReaderResult read = ReadImageFileUncached(native_path, width, height, ReaderPlace{});
+    declared = width > 0 ? SIZE{width, height} : SIZE{read.width, read.height};
+    hand_over = read.outcome == ReaderResult::Outcome::kHandOver;
+    if (hand_over) {
+      if (width == 0) out.size = SIZE{read.width, read.height};
+      return std::nullopt;
+    }
+    if (read.outcome != ReaderResult::Outcome::kDecoded) return KeptPicture{};
+    if (read.stored_plain) {
+      plain = std::move(read.frames);
+      return std::nullopt;
+    }
+    return std::move(read.frames);
+  });
+  if (hand_over) {
+    out.job = DecodeOnPictureWorker(native_path, request);
+    return out;
+  }
+  if (!plain.empty())
+    out.picture = DecodedOf(std::move(plain.front()));
+  else if (!kept->empty())
+    out.picture = DecodedOf(kept->front());
+  out.size = SIZE{out.picture.width, out.picture.height};
+  if (out.picture.width == 0 && DecodesRefusedForRoomOnThisThread() != no_room_before &&
+      PictureWithinLimits(declared.cx, declared.cy)) {
+    out.no_room = true;
+    out.size = declared;
+  }
+  return out;
+}
+
+HBITMAP LoadImageFile(const std::string& native_path, int width, int height) {
+  if (width <= 0 || height <= 0) width = height = 0;
+  ImageFileRead read = ReadImageFileForBitmap(native_path, width, height);
+  if (read.no_room)
+    return PlaceholderBitmap(static_cast<int>(read.size.cx), static_cast<int>(read.size.cy),
+                             BitmapSource::File(native_path, width, height));
+  const HBITMAP bitmap = read.job != nullptr
+                             ? BitmapToCome(std::move(read.job), static_cast<int>(read.size.cx),
+                                            static_cast<int>(read.size.cy))
+                             : BitmapFromPicture(std::move(read.picture));
+  if (bitmap != nullptr)
+    KeepUnderBudget(AsBitmap(bitmap), BitmapSource::File(native_path, width, height));
+  return bitmap;
 }
 
 bool LoadAnimation(const std::string& native_path, std::vector<AnimationFrame>* frames,
@@ -204,17 +236,16 @@ bool LoadAnimation(const std::string& native_path, std::vector<AnimationFrame>* 
                                static_cast<long long>(max_frames), max_side,
                                static_cast<long long>(max_bytes)};
   ReaderResult handed;
-  const auto kept =
-      PictureFiles().Get(native_path, request, [&]() -> std::optional<KeptPicture> {
-        ReaderResult read =
-            ReadAnimationUncached(native_path, max_frames, max_side, max_bytes, ReaderPlace{});
-        if (read.outcome == ReaderResult::Outcome::kHandOver) {
-          handed = std::move(read);
-          return std::nullopt;
-        }
-        if (read.outcome != ReaderResult::Outcome::kDecoded) return KeptPicture{};
-        return std::move(read.frames);
-      });
+  const auto kept = PictureFiles().Get(native_path, request, [&]() -> std::optional<KeptPicture> {
+    ReaderResult read =
+        ReadAnimationUncached(native_path, max_frames, max_side, max_bytes, ReaderPlace{});
+    if (read.outcome == ReaderResult::Outcome::kHandOver) {
+      handed = std::move(read);
+      return std::nullopt;
+    }
+    if (read.outcome != ReaderResult::Outcome::kDecoded) return KeptPicture{};
+    return std::move(read.frames);
+  });
   if (handed.outcome != ReaderResult::Outcome::kHandOver) return BitmapsOf(*kept, frames);
   auto job = DecodeOnPictureWorker(native_path, request);
   if (pending != nullptr) {

@@ -85,7 +85,9 @@ class PictureFileCache {
   // The picture kept for the file as asked when the file is still the one it was read from;
   // else what `decode` gives, kept unless the file changed while it was decoded or was
   // modified within the last second, or a decode stopped at its budget meanwhile. A `decode`
-  // that gives nothing (it was told to stop) keeps nothing and hands an empty picture. Never
+  // that gives nothing (it was told to stop) keeps nothing and hands an empty picture; nor is a
+  // refusal kept when the decode did not fit in the budget of decoded pictures (there may be room
+  // later). Never
   // null. `decode` runs outside the lock; two threads asking for one file at once may both
   // decode it.
   std::shared_ptr<const KeptPicture> Get(const std::string& native_path,
@@ -129,6 +131,18 @@ class PictureFileCache {
 
 // The process's cache, which the readers use.
 PictureFileCache& PictureFiles();
+
+// What LoadImageFile reads for a bitmap (window thread): the picture decoded, or the job the
+// picture worker decodes it in with the size it will have (`job` set, `picture` empty), or
+// neither: when the file holds no picture within the limits, or when its decode did not fit in
+// the budget of decoded pictures (`no_room`, with the size its header declares).
+struct ImageFileRead {
+  DecodedPicture picture;
+  std::shared_ptr<const PictureJob> job;
+  SIZE size{0, 0};
+  bool no_room = false;
+};
+ImageFileRead ReadImageFileForBitmap(const std::string& native_path, int width, int height);
 
 // As PictureFileLoader decodes a file on a worker: read as platform::ReadRegularFile reads it
 // (no blocking open, a regular file of at most max_bytes) and decoded with DecodePicture (its

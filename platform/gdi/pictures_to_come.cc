@@ -46,16 +46,21 @@ HBITMAP BitmapToCome(std::shared_ptr<const PictureJob> job, int width, int heigh
   HBITMAP handle = BitmapFromPicture(std::move(blank));
   BitmapObject* bitmap = AsBitmap(handle);
   if (bitmap == nullptr) return nullptr;
-  if (job->done.load()) {
-    Fill(bitmap, *job);
-    return handle;
-  }
-  bitmap->awaits_picture = true;
-  WaitingBitmaps().push_back(Waiting{bitmap, std::move(job)});
+  AwaitPicture(bitmap, std::move(job));
   return handle;
 }
 
+void AwaitPicture(BitmapObject* bitmap, std::shared_ptr<const PictureJob> job) {
+  if (job->done.load()) {
+    Fill(bitmap, *job);
+    return;
+  }
+  bitmap->awaits_picture = true;
+  WaitingBitmaps().push_back(Waiting{bitmap, std::move(job)});
+}
+
 void ForgetBitmapToCome(const BitmapObject* bitmap) {
+  if (!bitmap->awaits_picture) return;
   std::erase_if(WaitingBitmaps(), [bitmap](const Waiting& w) { return w.bitmap == bitmap; });
 }
 

@@ -23,7 +23,11 @@ struct PictureJob;
 // done (when the frame is of that size). Null when it cannot be made.
 HBITMAP BitmapToCome(std::shared_ptr<const PictureJob> job, int width, int height);
 
-// The bitmap is going: it waits for nothing any more.
+// The bitmap (blank, of the job's picture's size) receives the job's first frame once the job is
+// done: at once when it is done already.
+void AwaitPicture(BitmapObject* bitmap, std::shared_ptr<const PictureJob> job);
+
+// The bitmap is going, or its pixels are: it waits for nothing any more.
 void ForgetBitmapToCome(const BitmapObject* bitmap);
 
 // A job handed over is done (any thread): wakes the window thread's loop.

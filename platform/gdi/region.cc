@@ -133,7 +133,7 @@ BOOL FillRgn(HDC hdc, HRGN rgn, HBRUSH brush) {
   RegionObject* r = AsRegion(rgn);
   BrushObject* b = AsBrush(brush);
   if (!dc || !r || !b) return FALSE;
-  Target t = TargetOf(dc);
+  Target t = DrawTargetOf(dc);
   if (!t.base) return FALSE;
   PaintSpansWithBrush(dc, t, SpansOf(dc, r->data), b, R2_COPYPEN);
   return TRUE;
@@ -149,7 +149,7 @@ BOOL InvertRgn(HDC hdc, HRGN rgn) {
   HDC__* dc = AsDC(hdc);
   RegionObject* r = AsRegion(rgn);
   if (!dc || !r) return FALSE;
-  Target t = TargetOf(dc);
+  Target t = DrawTargetOf(dc);
   if (!t.base) return FALSE;
   PaintSpansWithColor(dc, t, SpansOf(dc, r->data), 0, R2_NOT);
   return TRUE;
@@ -172,7 +172,7 @@ BOOL FrameRgn(HDC hdc, HRGN rgn, HBRUSH brush, int width, int height) {
     inner = RegionData::Combine(inner, shifted, RGN_AND);
   }
   RegionData frame = RegionData::Combine(r->data, inner, RGN_DIFF);
-  Target t = TargetOf(dc);
+  Target t = DrawTargetOf(dc);
   if (!t.base) return FALSE;
   PaintSpansWithBrush(dc, t, SpansOf(dc, frame), b, R2_COPYPEN);
   return TRUE;

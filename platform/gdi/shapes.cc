@@ -161,7 +161,7 @@ BOOL GetCurrentPositionEx(HDC hdc, POINT* pos) {
 BOOL LineTo(HDC hdc, int x, int y) {
   HDC__* dc = AsDC(hdc);
   if (!dc) return FALSE;
-  Target t = TargetOf(dc);
+  Target t = DrawTargetOf(dc);
   if (t.base)
     DrawLine(dc, t, ToTargetX(dc, dc->st.current.x), ToTargetY(dc, dc->st.current.y),
              ToTargetX(dc, x), ToTargetY(dc, y));
@@ -182,7 +182,7 @@ BOOL Polyline(HDC hdc, const POINT* points, int count) {
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
   HDC__* dc = AsDC(hdc);
   if (!dc) return FALSE;
-  Target t = TargetOf(dc);
+  Target t = DrawTargetOf(dc);
   if (!t.base) return FALSE;
   RECT r = ToTarget(dc, RECT{std::min(left, right), std::min(top, bottom), std::max(left, right),
                              std::max(top, bottom)});
@@ -206,7 +206,7 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
 BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
   HDC__* dc = AsDC(hdc);
   if (!dc) return FALSE;
-  Target t = TargetOf(dc);
+  Target t = DrawTargetOf(dc);
   if (!t.base) return FALSE;
   RECT r = ToTarget(dc, RECT{std::min(left, right), std::min(top, bottom), std::max(left, right),
                              std::max(top, bottom)});
@@ -217,7 +217,7 @@ BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
 BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int ew, int eh) {
   HDC__* dc = AsDC(hdc);
   if (!dc) return FALSE;
-  Target t = TargetOf(dc);
+  Target t = DrawTargetOf(dc);
   if (!t.base) return FALSE;
   RECT r = ToTarget(dc, RECT{std::min(left, right), std::min(top, bottom), std::max(left, right),
                              std::max(top, bottom)});
@@ -228,7 +228,7 @@ BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int ew, int eh
 BOOL Polygon(HDC hdc, const POINT* points, int count) {
   HDC__* dc = AsDC(hdc);
   if (!dc || !points || count < 2) return FALSE;
-  Target t = TargetOf(dc);
+  Target t = DrawTargetOf(dc);
   if (!t.base) return FALSE;
   std::vector<POINT> pts(points, points + count);
   int top = INT32_MAX, bottom = INT32_MIN;
@@ -258,7 +258,7 @@ int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
   HDC__* dc = AsDC(hdc);
   BrushObject* b = AsBrush(brush);
   if (!dc || !rect || !b) return FALSE;
-  Target t = TargetOf(dc);
+  Target t = DrawTargetOf(dc);
   if (!t.base) return FALSE;
   PatBltTarget(dc, t, ToTarget(dc, *rect), b, 0xF0);
   return TRUE;
@@ -268,7 +268,7 @@ int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) {
   HDC__* dc = AsDC(hdc);
   BrushObject* b = AsBrush(brush);
   if (!dc || !rect || !b) return FALSE;
-  Target t = TargetOf(dc);
+  Target t = DrawTargetOf(dc);
   if (!t.base) return FALSE;
   RECT r = ToTarget(dc, *rect);
   if (r.right <= r.left || r.bottom <= r.top) return TRUE;
@@ -284,7 +284,7 @@ int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) {
 BOOL InvertRect(HDC hdc, const RECT* rect) {
   HDC__* dc = AsDC(hdc);
   if (!dc || !rect) return FALSE;
-  Target t = TargetOf(dc);
+  Target t = DrawTargetOf(dc);
   if (!t.base) return FALSE;
   PatBltTarget(dc, t, ToTarget(dc, *rect), nullptr, 0x55);
   return TRUE;
@@ -293,7 +293,7 @@ BOOL InvertRect(HDC hdc, const RECT* rect) {
 BOOL DrawFocusRect(HDC hdc, const RECT* rect) {
   HDC__* dc = AsDC(hdc);
   if (!dc || !rect) return FALSE;
-  Target t = TargetOf(dc);
+  Target t = DrawTargetOf(dc);
   if (!t.base) return FALSE;
   RECT r = ToTarget(dc, *rect);
   if (r.right <= r.left || r.bottom <= r.top) return TRUE;

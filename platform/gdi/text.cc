@@ -716,7 +716,7 @@ bool SimpleText(HDC__* dc, int x, int y, const RECT* opaque_rect, const RECT* cl
                 std::u16string_view text, SIZE* extent) {
   if (text.empty() && !extent) {
     // Nothing to lay out: only the opaque rectangle, the common colour fill.
-    Target t = TargetOf(dc);
+    Target t = DrawTargetOf(dc);
     if (!t.base) return false;
     if (opaque_rect) {
       RECT r = *opaque_rect;
@@ -747,7 +747,7 @@ bool SimpleText(HDC__* dc, int x, int y, const RECT* opaque_rect, const RECT* cl
     *extent = SIZE{width, fc->height()};
     return true;
   }
-  Target t = TargetOf(dc);
+  Target t = DrawTargetOf(dc);
   if (!t.base) return false;
   UINT align = dc->st.text_align;
   if (align & TA_UPDATECP) {
@@ -1062,7 +1062,7 @@ int DrawTextW(HDC hdc, LPCWSTR text, int length, RECT* rect, UINT format) {
 
   Target t{};
   if (!calc) {
-    t = TargetOf(dc);
+    t = DrawTargetOf(dc);
     if (!t.base) return 0;
   }
   RECT limit_rc = ToTarget(dc, *rect);

@@ -36,6 +36,9 @@ struct ReaderResult {
   bool stored_plain = false;
 };
 
+// LoadImageBytes' decode (on the window thread, within its budget): false when refused.
+bool DecodeBytesOnWindowThread(const void* bytes, size_t length, int max_side, DecodedPicture* out);
+
 ReaderResult ReadImageFileUncached(const std::string& native_path, int width, int height,
                                    const ReaderPlace& place);
 ReaderResult ReadAnimationUncached(const std::string& native_path, size_t max_frames, int max_side,

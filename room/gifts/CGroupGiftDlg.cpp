@@ -8,6 +8,7 @@
 #include "client/UserId.h"
 #include "platform/base/path.h"
 #include "platform/ctl/PictureFileLoader.h"
+#include "platform/gdi/image.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomMessages.h"
 #include "room/gifts/CGiftPage.h"
@@ -258,8 +259,9 @@ void CGroupGiftDlg::RefreshDetails(const CString& countText, bool totalOnly) {
     m_bmpProp.DeleteObject();
     if (m_pictures != nullptr) {
       m_pictures->Cancel();
-      m_pictureId = m_pictures->Load(platform::NativePath(picture), CGiftPage::kMaxPictureSide,
-                                     CGiftPage::kMaxPictureBytes);
+      m_picturePath = platform::NativePath(picture);
+      m_pictureId =
+          m_pictures->Load(m_picturePath, CGiftPage::kMaxPictureSide, CGiftPage::kMaxPictureBytes);
     }
     m_strName.Format(u"名称：%s", prop->name);
     m_strPrice.Format(u"价格：%d", prop->price);
@@ -276,8 +278,12 @@ LRESULT CGroupGiftDlg::OnPictureDecoded(WPARAM, LPARAM) {
   for (platform::ctl::PictureFileLoader::Result& result : m_pictures->TakeResults()) {
     if (result.id != m_pictureId) continue;
     m_bmpProp.DeleteObject();
-    if (HBITMAP bitmap = platform::gdi::BitmapFromPicture(std::move(result.picture)))
+    if (HBITMAP bitmap = platform::gdi::BitmapFromPicture(std::move(result.picture))) {
+      // Kept while the prop stays chosen: under the budget of decoded pictures, read again
+      // from its file if the budget lets it go.
+      platform::gdi::KeepBitmapOfFile(bitmap, m_picturePath);
       m_bmpProp.Attach(bitmap);
+    }
     Invalidate();
   }
   return 0;

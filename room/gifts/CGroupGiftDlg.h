@@ -25,6 +25,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/ctl/PictureFileLoader.h"
@@ -149,7 +150,8 @@ class CGroupGiftDlg : public CChatroomBaseDlg {
   // pack never holds the window); the dialog owns it.
   CBitmap m_bmpProp;
   std::unique_ptr<platform::ctl::PictureFileLoader> m_pictures;
-  uint64_t m_pictureId = 0;  // the load whose result is shown; earlier ones are dropped
+  uint64_t m_pictureId = 0;   // the load whose result is shown; earlier ones are dropped
+  std::string m_picturePath;  // the file of that load, which its picture is read again from
   CString m_strName;
   CString m_strPrice;
   int64_t m_total = 0;

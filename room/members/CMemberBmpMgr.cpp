@@ -1,6 +1,11 @@
 #include "room/members/CMemberBmpMgr.h"
 
+#include <algorithm>
+#include <string>
+
+#include "platform/base/path.h"
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/image.h"
 
 CachedMemberBitmap::~CachedMemberBitmap() {
   if (handle != nullptr) DeleteObject(handle);
@@ -18,19 +23,40 @@ CMemberBmpMgr::~CMemberBmpMgr() {
   DeleteCriticalSection(&m_imageLock);
 }
 
-std::shared_ptr<CachedMemberBitmap> CMemberBmpMgr::GetBitmap(const CString& path) {
-  if (path.IsEmpty()) return nullptr;
+template <typename Read>
+std::shared_ptr<CachedMemberBitmap> CMemberBmpMgr::Entry(const CString& key, Read read) {
   EnterCriticalSection(&m_bitmapLock);
-  auto& entry = m_bitmaps[path];
+  auto& entry = m_bitmaps[key];
   if (!entry) {
     ++m_fileReads;
-    auto* bitmap = static_cast<HBITMAP>(
-        LoadImageW(nullptr, path, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION | LR_LOADFROMFILE));
-    entry = std::make_shared<CachedMemberBitmap>(bitmap);
+    entry = std::make_shared<CachedMemberBitmap>(read());
   }
   std::shared_ptr<CachedMemberBitmap> result = entry;
   LeaveCriticalSection(&m_bitmapLock);
   return result;
+}
+
+std::shared_ptr<CachedMemberBitmap> CMemberBmpMgr::GetBitmap(const CString& path) {
+  if (path.IsEmpty()) return nullptr;
+  return Entry(path, [&] {
+    return static_cast<HBITMAP>(
+        LoadImageW(nullptr, path, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION | LR_LOADFROMFILE));
+  });
+}
+
+std::shared_ptr<CachedMemberBitmap> CMemberBmpMgr::GetBitmap(const CString& path, SIZE shown) {
+  if (path.IsEmpty()) return nullptr;
+  CString key;
+  key.Format(u"%s|%dx%d", path.GetString(), static_cast<int>(shown.cx), static_cast<int>(shown.cy));
+  return Entry(key, [&] {
+    const std::string native = platform::NativePath(path);
+    SIZE size{0, 0};
+    if (!platform::gdi::PictureFileSize(native, platform::gdi::kMaxWindowThreadFileBytes, &size) ||
+        (size.cx <= shown.cx && size.cy <= shown.cy))
+      return platform::gdi::LoadImageFile(native);
+    return platform::gdi::LoadImageFile(native, static_cast<int>(std::min(size.cx, shown.cx)),
+                                        static_cast<int>(std::min(size.cy, shown.cy)));
+  });
 }
 
 std::shared_ptr<CGifImage> CMemberBmpMgr::GetImage(const CString& path) {

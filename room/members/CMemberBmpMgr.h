@@ -36,6 +36,10 @@ class CMemberBmpMgr : public Singleton<CMemberBmpMgr> {
 
   // A bitmap file (BMP, or a PNG such as a seal); null for an empty path.
   std::shared_ptr<CachedMemberBitmap> GetBitmap(const CString& path);
+  // The same for a picture drawn stretched into `shown` (a seal): one larger than that on a
+  // side is read no larger than that, so no more is kept than is drawn. Kept apart from the
+  // picture read at its own size.
+  std::shared_ptr<CachedMemberBitmap> GetBitmap(const CString& path, SIZE shown);
   // An animated picture; null for an empty path, an image without frames when unreadable.
   std::shared_ptr<CGifImage> GetImage(const CString& path);
   void ReleaseAllBitmaps();
@@ -50,4 +54,8 @@ class CMemberBmpMgr : public Singleton<CMemberBmpMgr> {
   std::map<CString, std::shared_ptr<CachedMemberBitmap>> m_bitmaps;
   std::map<CString, std::shared_ptr<CGifImage>> m_images;
   int m_fileReads = 0;
+
+  // The entry of `key`, read with `read` when there is none yet.
+  template <typename Read>
+  std::shared_ptr<CachedMemberBitmap> Entry(const CString& key, Read read);
 };

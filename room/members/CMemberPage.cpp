@@ -286,11 +286,13 @@ void CMemberPage::DrawPictures(CDC* dc, const MemberItem& item, const CRect& rec
   if (item.seal > 10000 && item.seal < 50000 && !m_skinFolder.IsEmpty()) {
     const CString path = m_skinFolder + CString(u"/sign/") +
                          CString(std::to_string(item.seal).c_str()) + CString(u"_a.png");
-    if (auto seal = CMemberBmpMgr::Instance()->GetBitmap(path); seal && seal->handle) {
+    constexpr SIZE kSealShown{44, 20};
+    if (auto seal = CMemberBmpMgr::Instance()->GetBitmap(path, kSealShown); seal && seal->handle) {
       BITMAP info{};
       if (GetObjectW(seal->handle, sizeof info, &info) > 0)
-        StretchDrawBitmap(dc->GetSafeHdc(), rect.left + 130, rect.top + (rect.Height() - 20) / 2,
-                          44, 20, seal->handle, 0, 0, info.bmWidth, info.bmHeight);
+        StretchDrawBitmap(dc->GetSafeHdc(), rect.left + 130,
+                          rect.top + (rect.Height() - kSealShown.cy) / 2, kSealShown.cx,
+                          kSealShown.cy, seal->handle, 0, 0, info.bmWidth, info.bmHeight);
     }
   }
 }

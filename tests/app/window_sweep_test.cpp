@@ -38,6 +38,7 @@
 #include "platform/ctl/html/HtmlView.h"
 #include "platform/ctl/menu.h"
 #include "platform/ctl/popup_menu_window.h"
+#include "platform/gdi/picture_budget.h"
 #include "platform/media/machine_audio.h"
 #include "platform/media/mixer_model.h"
 #include "platform/media/v4l2_cameras.h"
@@ -506,6 +507,17 @@ HWND Shown(WindowSweep&) {
 
 TEST_F(WindowSweep, RoomWindows) {
   ASSERT_NO_FATAL_FAILURE(EnterRoom());
+  {
+    // The lobby and the room with the default skin keep every picture they show (skins, lists,
+    // members, gifts) well within the budget of decoded pictures, and none is refused.
+    harness_.RunUntilIdle();
+    const platform::gdi::PictureBudget& budget = platform::gdi::Pictures();
+    std::printf(
+        "decoded pictures kept by the lobby and the room: %zu KB in %zu pictures, of %zu KB\n",
+        budget.charged() >> 10, budget.pictures(), budget.limit() >> 10);
+    EXPECT_LT(budget.charged(), budget.limit() / 4);
+    EXPECT_EQ(budget.refusals(), 0u);
+  }
   std::vector<Entry> entries = {
       // The member menu (a right click on a member's row) and what it opens.
       {"member-menu",

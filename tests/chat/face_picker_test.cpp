@@ -12,13 +12,17 @@
 
 #include "platform/base/codepage.h"
 #include "platform/base/tick_clock.h"
+#include "platform/ctl/html/HtmlView.h"
+#include "platform/gdi/gdi_object.h"
 #include "platform/gdi/image.h"
 #include "platform/gdi/picture_budget.h"
+#include "platform/gdi/picture_file_cache.h"
 #include "platform/gdi/picture_worker.h"
 #include "platform/wnd/paint.h"
 #include "platform/wnd/test_harness.h"
 #include "room/chat/CToolFaceDlg.h"
 #include "room/core/RoomMessages.h"
+#include "shell/BitmapPool.h"
 #include "tests/chat/ChatSkinRoot.h"
 #include "tests/picture_bombs.h"
 #include "tests/picture_budgets.h"
@@ -195,6 +199,114 @@ TEST_F(FacePickerTest, PagesAreKeptWithinTheBudgetOfDecodedPictures) {
   const size_t kept = budget.charged();
   picker_.DestroyWindow();
   EXPECT_EQ(kept - budget.charged(), 2 * kPageBytes);
+}
+
+// One budget for every picture the windows keep: the picker's pages, an HTML view's picture and
+// a skin bitmap from the pool go in the order they were last shown, whichever window holds them,
+// and the skin bitmap let go draws the same pixels again at its next draw.
+TEST_F(FacePickerTest, PagesAViewsPictureAndASkinBitmapGoInTheOrderTheyWereShown) {
+  using platform::gdi::PictureBudget;
+  for (int page : {0, 1}) skin_.WritePage(1, page);
+  PictureBudget& budget = platform::gdi::Pictures();
+  platform::gdi::PictureFiles().Clear();
+  constexpr int kSide = 100;
+  const auto png = [&](const char* name, COLORREF colour) {
+    const std::string path = skin_.FaceFolder() + "/" + name;
+    HBITMAP bitmap = CreateBitmap(kSide, kSide, 1, 32, nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    const RECT all{0, 0, kSide, kSide};
+    HBRUSH brush = CreateSolidBrush(colour);
+    FillRect(dc, &all, brush);
+    DeleteObject(brush);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    EXPECT_TRUE(platform::gdi::SaveBitmapPng(bitmap, path));
+    DeleteObject(bitmap);
+    return path;
+  };
+  const std::string page_picture = png("page_picture.png", RGB(255, 0, 0));
+  const std::string skin_picture = png("skin_picture.png", RGB(0, 160, 0));
+
+  // The picker's pages, shown first.
+  picker_.ShowWindow(SW_SHOWNA);
+  Give(MakeMap({{u"0", 67}}));
+  harness_.RunUntilIdle();
+  ASSERT_EQ(picker_.page_image_count(u"0"), 2u);
+  RedrawWindow(picker_.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE);
+  platform::wnd::PaintTree(picker_.m_hWnd);
+  harness_.Advance(PictureBudget::kPinnedMs);
+
+  // A page's picture in an HTML view, shown next.
+  platform::ctl::RegisterHtmlViewClass();
+  HWND view_hwnd = CreateWindowExW(0, platform::ctl::kHtmlViewClass, u"", WS_POPUP | WS_VISIBLE, 0,
+                                   0, 200, 200, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(view_hwnd);
+  platform::ctl::HtmlView* view = platform::ctl::HtmlView::FromHandle(view_hwnd);
+  view->Write(CString(platform::Utf8ToUtf16("<img src=\"file://" + page_picture + "\">").c_str()));
+  platform::wnd::PaintTree(view_hwnd);
+  EXPECT_TRUE(harness_.RunUntil([&] { return view->pictures_pending() == 0; },
+                                10000 * plinovo_test::Patience()));
+  platform::wnd::PaintTree(view_hwnd);
+  ASSERT_GT(view->image_bytes(), 0u);
+  harness_.Advance(PictureBudget::kPinnedMs);
+
+  // A skin bitmap from the pool, drawn last.
+  HBITMAP skin = nullptr;
+  ASSERT_TRUE(BitmapPool::Instance()->GetBitmap(
+      CString(platform::Utf8ToUtf16(skin_picture).c_str()), skin));
+  const auto draw_skin = [&] {
+    HDC screen = GetDC(nullptr);
+    HDC canvas = CreateCompatibleDC(screen);
+    HBITMAP target = CreateCompatibleBitmap(screen, kSide, kSide);
+    HGDIOBJ old_target = SelectObject(canvas, target);
+    HDC source = CreateCompatibleDC(screen);
+    HGDIOBJ old_source = SelectObject(source, skin);
+    BitBlt(canvas, 0, 0, kSide, kSide, source, 0, 0, SRCCOPY);
+    const COLORREF drawn = GetPixel(canvas, kSide / 2, kSide / 2);
+    SelectObject(source, old_source);
+    DeleteDC(source);
+    SelectObject(canvas, old_target);
+    DeleteObject(target);
+    DeleteDC(canvas);
+    ReleaseDC(nullptr, screen);
+    return drawn;
+  };
+  EXPECT_EQ(draw_skin(), RGB(0, 160, 0));
+  const auto skin_kept = [&] { return !platform::gdi::AsBitmap(skin)->pixels.empty(); };
+  harness_.Advance(PictureBudget::kPinnedMs);
+
+  // Another window keeps pictures, each a byte more than the budget has free: each lets go of
+  // the picture shown longest ago.
+  std::vector<PictureBudget::Id> others;
+  const auto squeeze = [&] {
+    const size_t free_bytes =
+        budget.limit() > budget.charged() ? budget.limit() - budget.charged() : 0;
+    const PictureBudget::Id id =
+        budget.Charge(free_bytes + 1, PictureBudget::Holder::kWindowThread, [] {});
+    EXPECT_NE(id, 0u);
+    others.push_back(id);
+  };
+  {
+    const plinovo_test::ScopedDecodedPictureRoom room(budget.charged());
+    for (int i = 0; i < 2 && picker_.page_image_count(u"0") > 0; ++i) {
+      squeeze();
+      EXPECT_GT(view->image_bytes(), 0u) << "the view's picture stays while the pages go";
+      EXPECT_TRUE(skin_kept());
+    }
+    EXPECT_EQ(picker_.page_image_count(u"0"), 0u) << "the pages, shown first, go first";
+    squeeze();
+    EXPECT_EQ(view->image_bytes(), 0u) << "then the view's picture";
+    EXPECT_TRUE(skin_kept());
+    squeeze();
+    EXPECT_FALSE(skin_kept()) << "then the skin bitmap";
+    for (const PictureBudget::Id id : others) budget.Release(id);
+    // Let go, it draws the same pixels again, read from its file.
+    EXPECT_EQ(draw_skin(), RGB(0, 160, 0));
+    EXPECT_TRUE(skin_kept());
+  }
+  DestroyWindow(view_hwnd);
+  BitmapPool::Instance()->Clear();
 }
 
 // The page pictures come with the site's resource pack. Small files there that declare large

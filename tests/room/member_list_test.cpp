@@ -16,6 +16,7 @@
 #include "client/UserId.h"
 #include "platform/base/path.h"
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/image.h"
 #include "platform/wnd/test_harness.h"
 #include "room/members/CMemberBmpMgr.h"
 #include "room/members/CMemberPage.h"
@@ -450,6 +451,41 @@ TEST(CMemberBmpMgr, ReadsEachPathOnceAndOutlivesTheCache) {
   CMemberBmpMgr* fresh = CMemberBmpMgr::Instance();
   EXPECT_NE(fresh->GetBitmap(path), first);
   EXPECT_EQ(fresh->FileReads(), 1);
+  CMemberBmpMgr::DestroyInstance();
+  std::filesystem::remove_all(dir);
+}
+
+// A seal is drawn stretched into 44 x 20: a larger picture is kept no larger than that on each
+// side, a smaller one at its own size, and each apart from the same file read at its own size.
+TEST(CMemberBmpMgr, APictureDrawnSmallerIsKeptAtTheSizeItIsDrawn) {
+  char pattern[] = "/tmp/member-bmp-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  CMemberBmpMgr::DestroyInstance();
+  CMemberBmpMgr* cache = CMemberBmpMgr::Instance();
+  struct Case {
+    int width, height;
+    SIZE kept;
+  };
+  for (const Case& c : {Case{200, 90, {44, 20}}, Case{30, 40, {30, 20}}, Case{10, 8, {10, 8}}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    const std::string native = dir + "/" + std::to_string(c.width) + ".png";
+    HBITMAP picture = CreateBitmap(c.width, c.height, 1, 32, nullptr);
+    ASSERT_TRUE(platform::gdi::SaveBitmapPng(picture, native));
+    DeleteObject(picture);
+    const CString path(platform::WindowsPath(native).c_str());
+    const auto seal = cache->GetBitmap(path, SIZE{44, 20});
+    ASSERT_TRUE(seal && seal->handle);
+    BITMAP info{};
+    ASSERT_GT(GetObjectW(seal->handle, sizeof info, &info), 0);
+    EXPECT_EQ(info.bmWidth, c.kept.cx);
+    EXPECT_EQ(info.bmHeight, c.kept.cy);
+    EXPECT_EQ(cache->GetBitmap(path, SIZE{44, 20}), seal);
+    const auto whole = cache->GetBitmap(path);
+    ASSERT_TRUE(whole && whole->handle);
+    ASSERT_GT(GetObjectW(whole->handle, sizeof info, &info), 0);
+    EXPECT_EQ(info.bmWidth, c.width);
+  }
   CMemberBmpMgr::DestroyInstance();
   std::filesystem::remove_all(dir);
 }

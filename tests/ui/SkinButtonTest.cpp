@@ -9,6 +9,7 @@
 #include "platform/base/codepage.h"
 #include "platform/ctl/CToolTipCtrl.h"
 #include "platform/gdi/image.h"
+#include "platform/gdi/picture_budget.h"
 #include "platform/gdi/picture_worker.h"
 #include "platform/wnd/test_harness.h"
 #include "shell/BitmapPool.h"
@@ -103,6 +104,59 @@ TEST_F(SkinButton, PaintsTheQuarterOfEachStateAndClicks) {
   button.Invalidate();
   EXPECT_EQ(Pixel(5, 5), kQuarter[2]);
   EXPECT_TRUE(harness.SavePng(parent, testing::TempDir() + "ui_buttons_pressed.png"));
+}
+
+// A pooled strip counts against the budget of decoded pictures: another window's picture can
+// take its room when it was shown longest ago; the button keeps its size and, at its next
+// paint, the strip is read again and draws the same quarters. A strip the budget cannot hold
+// beside the pictures shown now paints nothing, and comes at a paint a second later.
+TEST_F(SkinButton, AStripTheBudgetLetGoIsReadAgainAtTheNextPaint) {
+  using platform::gdi::PictureBudget;
+  constexpr size_t kStripBytes = 160 * 20 * 4;
+  PictureBudget& budget = platform::gdi::Pictures();
+  ASSERT_TRUE(
+      button.SetBitmap(CString(MakeStrip(kQuarter, "ui_buttons_strip_kept.png").c_str()), 4));
+  button.Invalidate();
+  EXPECT_EQ(Pixel(5, 5), kQuarter[0]);
+  const plinovo_test::ScopedDecodedPictureRoom room(budget.charged() + kStripBytes / 2);
+  harness.Advance(PictureBudget::kPinnedMs);
+  bool other_let_go = false;
+  PictureBudget::Id other = budget.Charge(kStripBytes, PictureBudget::Holder::kWindowThread,
+                                          [&] { other_let_go = true; });
+  ASSERT_NE(other, 0u) << "the strip, shown longest ago, made room";
+  EXPECT_EQ(button.StripWidth(), 160);
+  harness.Advance(PictureBudget::kPinnedMs);
+  harness.MouseMove(100 + 20, 100 + 20);
+  EXPECT_EQ(Pixel(5, 5), kQuarter[1]) << "read again when the button painted";
+  EXPECT_TRUE(other_let_go) << "for it, the other picture shown longest ago went";
+  budget.Release(other);
+
+  // No room beside pictures shown now: a new button's strip paints nothing, and the log says so.
+  CSkinButton second;
+  ASSERT_TRUE(second.Create(u"", WS_CHILD | WS_VISIBLE, CRect(60, 10, 100, 30), &parent, 43));
+  harness.Advance(PictureBudget::kPinnedMs);
+  other = budget.Charge(budget.limit() - budget.charged() + kStripBytes / 2,
+                        PictureBudget::Holder::kWindowThread, [] {});
+  ASSERT_NE(other, 0u);
+  const std::string path = MakeStrip(kQuarter, "ui_buttons_strip_refused.png");
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(second.SetBitmap(CString(path.c_str()), 4));
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find(path), std::string::npos) << log;
+  EXPECT_EQ(second.StripWidth(), 160) << "laid out by its size";
+  const auto second_pixel = [&] {
+    harness.RunUntilIdle();
+    HDC dc = GetDC(second);
+    const COLORREF c = GetPixel(dc, 5, 5);
+    ReleaseDC(second, dc);
+    return c;
+  };
+  second.Invalidate();
+  for (const COLORREF quarter : kQuarter) EXPECT_NE(second_pixel(), quarter);
+  budget.Release(other);
+  harness.Advance(PictureBudget::kPinnedMs);
+  second.Invalidate();
+  EXPECT_EQ(second_pixel(), kQuarter[0]);
 }
 
 // A strip the window thread could not decode within its budget (a busy machine) is decoded by
