@@ -42,6 +42,7 @@ benches=(
   "chat_view_bench|own|bench/chat/chat_view_bench --busy"
   "html_page_bench|own|bench/html/html_page_bench --busy"
   "picture_shrink_bench|own|bench/pictures/picture_shrink_bench --busy"
+  "picture_decode_bench|own|bench/pictures/picture_decode_bench --busy"
   "room_chat_flood_bench|here|bench/room/room_chat_flood_bench"
   "cpu_clock_floor|own|bench/room/cpu_clock_floor --busy 20 5"
   "room_session_bench|own|bench/room/room_session_bench --busy"

@@ -18,7 +18,9 @@ inline long StatusKb(const char* field) {
 
 inline long PeakResidentKb() { return StatusKb("VmHWM:"); }
 inline long ResidentKb() { return StatusKb("VmRSS:"); }
-// The peak starts again from the present size.
-inline void ResetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+// The peak starts again from the present size; false when the kernel did not take it.
+inline bool ResetPeakResident() {
+  return static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5");
+}
 
 }  // namespace plinovo_test

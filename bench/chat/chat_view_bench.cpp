@@ -16,6 +16,8 @@
 //     each, a frame, every round; a round in which no view passed a limit is not measured);
 //     beside it, without a goal, the storage the views' document sources hold at the end and
 //     the text they keep;
+//   - the face pictures of the pack those lines show, decoded as the views' picture worker
+//     decodes them and by giflib alone, taking turns: CPU time and resident peak growth, no goal;
 // The room is shown, as the program shows it (hidden views lay nothing out and paint nothing).
 // Every figure is the UI thread's CPU time; the sizes alternate round by round (the first of a
 // round alternating too), min/median/max of the rounds and the load average are printed. The
@@ -26,8 +28,13 @@
 // written to the public view is a figure not measured.
 //
 //   chat_view_bench [--busy]
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,11 +44,15 @@
 #include "bench/room/LongestChatLine.h"
 #include "client/ResourceFolders.h"
 #include "client/UserId.h"
+#include "platform/base/path.h"
 #include "platform/ctl/html/HtmlView.h"
+#include "platform/gdi/cancellable_decode.h"
 #include "platform/wnd/paint.h"
 #include "platform/wnd/test_harness.h"
 #include "room/core/RoomMessages.h"
 #include "shell/ChatText.h"
+#include "tests/gdi/format_library_decode.h"
+#include "tests/resident_memory.h"
 #include "tests/room/RoomTestSupport.h"
 
 namespace {
@@ -248,6 +259,54 @@ void LongLines(bench::GoalReport& report) {
               bench::Show(bench::SpreadOf(text), 2).c_str());
 }
 
+// The face pictures the longest lines show, each decoded once as the views' picture worker
+// decodes a face (the program's GIF reader) and by giflib alone (every frame held, the first
+// composed), taking turns, 5 rounds: the CPU time of all of them together and the process's
+// resident peak growth over them (no goal).
+void FaceDecodes() {
+  room_test::RoomFixture room;  // the site's folders
+  const std::string folder = platform::NativePath(FindResourceFolder(u"face").GetString());
+  std::vector<std::string> faces;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    if (plinovo_test::FormatLibraryOf(bytes) == plinovo_test::FormatLibrary::kGif)
+      faces.push_back(std::move(bytes));
+  }
+  if (faces.empty()) {
+    std::printf("the faces: no GIF in %s: nothing decoded\n", folder.c_str());
+    return;
+  }
+  std::vector<double> cpu[2], growth[2];
+  for (int round = 0; round < 5; ++round)
+    for (int k = 0; k < 2; ++k) {
+      const int which = (round + k) % 2;  // 0: the program's reader, 1: giflib alone
+      malloc_trim(0);
+      plinovo_test::ResetPeakResident();
+      const long before = plinovo_test::PeakResidentKb();
+      const int64_t start = bench::ThreadCpuNs();
+      for (const std::string& bytes : faces) {
+        platform::gdi::DecodedPicture picture;
+        if (which == 0)
+          platform::gdi::DecodePictureUnlessStopped(bytes.data(), bytes.size(), &picture,
+                                                    [] { return false; });
+        else
+          plinovo_test::FormatLibraryDecode(bytes, SIZE{0, 0}, &picture);
+      }
+      cpu[which].push_back(static_cast<double>(bench::ThreadCpuNs() - start) / 1e6);
+      growth[which].push_back(static_cast<double>(plinovo_test::PeakResidentKb() - before) /
+                              1024.0);
+    }
+  std::printf("the faces (%zu GIFs of the pack, each decoded once a round; %s):\n", faces.size(),
+              bench::LoadAverage().c_str());
+  const char* names[2] = {"the program's reader", "giflib alone"};
+  for (int which = 0; which < 2; ++which)
+    std::printf("  %-21s CPU %s ms, peak +%s MB (no goal)\n", names[which],
+                bench::Show(bench::SpreadOf(cpu[which]), 2).c_str(),
+                bench::Show(bench::SpreadOf(growth[which]), 2).c_str());
+}
+
 constexpr int kSeconds = 10;
 constexpr int kLinesPerSecond = 300;
 
@@ -335,6 +394,7 @@ int main(int argc, char** argv) {
   bench::GoalReport report;
   ViewRatios(report);
   LongLines(report);
+  FaceDecodes();
   Flood(report);
   return report.Finish();
 }

@@ -10,10 +10,15 @@
 //     program's windows have loaded them before a page arrives, and each shape is shown once
 //     before them: that first sight (the text library meeting thousands of characters for the
 //     first time in the process) is printed apart, with no goal;
-//   - a page arriving while the view's picture worker decodes a slow picture (a progressive JPEG
-//     of 4096 x 4096 with 16 scans): real time from asking for the page to its being shown, goal
-//     <= 1 s; and closing a view whose worker decodes it: real time until the worker has ended,
-//     goal <= 0.1 s.
+//   - a page arriving while the view's picture worker decodes a slow picture (an arithmetic-coded
+//     progressive JPEG of 1700 x 1700 of fine detail: as slow a JPEG as the program decodes, its
+//     picture and its library's coefficients within the 24 MiB of decoded pictures the program
+//     keeps; one larger is refused before it is decoded): real time from asking for the page to
+//     its being shown, goal <= 1 s, with the rounds in which the decode was still under way when
+//     the page was asked for; and closing a view whose worker decodes it: real time until the
+//     worker has ended, goal <= 0.1 s. Before the rounds, that picture decoded as the view's
+//     worker decodes it and by the JPEG library alone, taking turns: CPU time and the process's
+//     resident peak growth of each (no goal).
 // min/median/max over n rounds with the load average. The shapes alternate round by round.
 // `--busy` first starts two busy loops per core. Run on a Release build (bench/run_all.sh runs
 // it with --busy). Goals and exit status as bench/common/GoalReport.h gives them: a page server
@@ -22,7 +27,9 @@
 //   html_page_bench [--busy]
 #include <dirent.h>
 #include <httplib.h>
+#include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -37,9 +44,12 @@
 #include "platform/base/codepage.h"
 #include "platform/ctl/html/HtmlFetcher.h"
 #include "platform/ctl/html/HtmlView.h"
+#include "platform/gdi/cancellable_decode.h"
 #include "platform/wnd/paint.h"
 #include "platform/wnd/test_harness.h"
-#include "tests/slow_pictures.h"
+#include "tests/gdi/format_library_decode.h"
+#include "tests/picture_encoders.h"
+#include "tests/resident_memory.h"
 
 namespace {
 
@@ -229,7 +239,39 @@ int main(int argc, char** argv) {
   }
 
   // A slow picture on the worker: the next page, and closing the view.
-  const std::string slow = plinovo_test::ManyScanJpeg(4096, 15);
+  const std::string slow =
+      plinovo_test::EncodedJpeg(1700, 1700, plinovo_test::JpegCoding::kArithmetic, true);
+  {
+    // The view's worker's decode beside the JPEG library's own, taking turns.
+    std::vector<double> cpu[2], growth[2], shown[2];
+    for (int round = 0; round < kRounds; ++round)
+      for (int k = 0; k < 2; ++k) {
+        const int which = (round + k) % 2;  // 0: the view's worker's decode, 1: the library's
+        platform::gdi::DecodedPicture picture;
+        bool decoded = false;
+        double ms = 0;
+        malloc_trim(0);
+        plinovo_test::ResetPeakResident();
+        const long before = plinovo_test::PeakResidentKb();
+        const int64_t start = bench::ThreadCpuNs();
+        decoded = which == 0 ? platform::gdi::DecodePictureUnlessStopped(
+                                   slow.data(), slow.size(), &picture, [] { return false; })
+                             : plinovo_test::FormatLibraryDecode(slow, SIZE{0, 0}, &picture);
+        ms = Ms(bench::ThreadCpuNs() - start);
+        cpu[which].push_back(ms);
+        growth[which].push_back(static_cast<double>(plinovo_test::PeakResidentKb() - before) /
+                                1024.0);
+        shown[which].push_back(decoded ? 1 : 0);
+      }
+    std::printf("the slow picture (%zu bytes), %s:\n", slow.size(), bench::LoadAverage().c_str());
+    const char* names[2] = {"the view's worker's decode", "the JPEG library alone"};
+    for (int which = 0; which < 2; ++which)
+      std::printf("  %-26s CPU %s ms, peak +%s MB, picture in %ld of %zu rounds (no goal)\n",
+                  names[which], bench::Show(bench::SpreadOf(cpu[which]), 1).c_str(),
+                  bench::Show(bench::SpreadOf(growth[which]), 1).c_str(),
+                  static_cast<long>(std::count(shown[which].begin(), shown[which].end(), 1.0)),
+                  shown[which].size());
+  }
   httplib::Server server;
   server.Get("/slow.jpg", [&](const httplib::Request&, httplib::Response& res) {
     res.set_content(slow, "image/jpeg");
@@ -248,6 +290,7 @@ int main(int argc, char** argv) {
   std::thread listener([&] { server.listen_after_bind(); });
   const std::string base = "http://127.0.0.1:" + std::to_string(port);
   std::vector<double> next_page, worker_end;
+  int still_decoding = 0;  // rounds whose picture was still being decoded at the next page
   for (int round = 0; round < kRounds; ++round) {
     HWND hwnd = new_view();
     HtmlView* view = HtmlView::FromHandle(hwnd);
@@ -271,6 +314,7 @@ int main(int argc, char** argv) {
       continue;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // into the decode
+    if (view->pictures_pending() > 0) ++still_decoding;
     int64_t start = bench::MonotonicNs();
     const std::string next = base + "/page" + std::to_string(2 * round + 1) + ".htm";
     view->Navigate(CString(platform::Utf8ToUtf16(next)));
@@ -292,8 +336,12 @@ int main(int argc, char** argv) {
   server.stop();
   listener.join();
   const bench::Spread n = bench::SpreadOf(next_page), w = bench::SpreadOf(worker_end);
-  std::printf("a 4096 x 4096 progressive JPEG of 16 scans decoding (%s):\n",
-              bench::LoadAverage().c_str());
+  std::printf(
+      "the slow picture decoding (%s); still decoding when the next page was asked for "
+      "in %d of %zu rounds:\n",
+      bench::LoadAverage().c_str(), still_decoding, next_page.size());
+  if (still_decoding == 0)
+    report.CouldNotMeasure("the slow picture's decode had ended before every next page");
   std::printf("  next page shown after %s ms  %s\n", bench::Show(n, 1).c_str(),
               report.AtMost(n, 1000, By::kEveryRound, "rounds", " ms").c_str());
   std::printf("  the closed view's workers ended %s ms after it closed  %s\n",

@@ -11,19 +11,24 @@
 //     decoded as it decodes them, its CPU time judged against a second.
 // The files: a 1 MB GIF of 39,967 frames of 1 × 1 on a 256² screen, a progressive JPEG of
 // 1448² in 2,112 scans, a PNG of 1400² in a few hundred bytes, a 16 MB PNG of empty chunks and
-// a 7.7 MB XPM; then the same kind with one byte the readers' walk of the blocks does not know
-// (a 0x00 after the first frame, before the first scan), which the decoders pass over: a face
-// GIF just under 1 MiB of 69,900 frames of 1 × 1, the 39,967-frame GIF, progressive JPEGs of
-// 256² and 1024² in 2,112 scans, a 3.7 MB GIF of 160,000 frames; and that 3.7 MB GIF as it is,
-// for the view's worker. Then files whose work lies where no count of frames, scans or chunks
-// looks: a 16 × 16 PNG with 134 text chunks that each inflate to nearly 8 MB (and one with 10),
-// a GIF of a 16 × 16 screen with one 1024 × 1024 frame, the largest face (16 frames of
-// 256 × 256), a PNG of 1024² after 16,000 empty data chunks (cheap leading data), JPEGs with
-// 3.9 and 15 MB of tables before their scan, one-pixel runs of a 1024 × 1024 RLE8 BMP, 16 MB of
-// LZW codes for a 1 × 1 frame,
-// progressive JPEGs of 8192 × 2048 (one of fine detail) and an arithmetic-coded one; and
-// ordinary pictures, which the
-// view's worker must decode whole: GIFs of 1024² (plain and interlaced) and 512², a 2048² JPEG.
+// a 7.7 MB XPM (no format the program reads: refused from its first bytes); then the same kind with
+// one byte the readers' walk of the blocks does not know (a 0x00 after the first frame, before the
+// first scan), which the decoders pass over: a face GIF just under 1 MiB of 69,900 frames of 1 × 1,
+// the 39,967-frame GIF, progressive JPEGs of 256² and 1024² in 2,112 scans, a 3.7 MB GIF of 160,000
+// frames; and that 3.7 MB GIF as it is, for the view's worker. Then files whose work lies where no
+// count of frames, scans or chunks looks: a 16 × 16 PNG with 134 text chunks that each inflate to
+// nearly 8 MB (and one with 10), a GIF of a 16 × 16 screen with one 1024 × 1024 frame, the largest
+// face (16 frames of 256 × 256), a PNG of 1024² after 16,000 empty data chunks (cheap leading
+// data), JPEGs with 3.9 and 15 MB of tables before their scan, one-pixel runs of a 1024 × 1024 RLE8
+// BMP, 16 MB of LZW codes for a 1 × 1 frame, progressive JPEGs of 8192 × 2048 (one of fine detail)
+// and an arithmetic-coded one (refused before they are decoded: the picture is over the 24 MiB of
+// decoded pictures the program keeps, its coefficients over the JPEG library's cap); and
+// ordinary pictures, which the view's worker must decode whole: GIFs of 1024² (plain and
+// interlaced) and 512², a 2048² JPEG.
+// Beside the view's worker, taking turns with it on the same file, the format's own library
+// decodes it alone with none of the program's limits (tests/gdi/format_library_decode.h: libpng,
+// giflib holding every frame, the JPEG library without a memory cap; BMP and XPM have none):
+// the CPU time and the process's resident peak growth of both are printed (no goal).
 // Each one alternates with an ordinary file of its format (the reference: a 10-frame GIF, a
 // 10-scan JPEG of the same size, a 256² PNG, smaller pictures of the same kind), n rounds, and
 // min/median/max of the CPU time are printed with the load average. Goals: every hostile file on
@@ -40,6 +45,7 @@
 //
 //   picture_decode_bench [--busy] [--rounds N] [--only TEXT]   (--only: the files whose name
 //   holds TEXT)
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,8 +73,10 @@
 #include "platform/gdi/picture_file_cache.h"
 #include "platform/gdi/picture_worker.h"
 #include "shell/CGifImage.h"
+#include "tests/gdi/format_library_decode.h"
 #include "tests/picture_bombs.h"
 #include "tests/picture_encoders.h"
+#include "tests/resident_memory.h"
 
 namespace {
 
@@ -83,8 +91,10 @@ struct File {
   int whole_frames = 0;        // the frames the preview must show once the worker gave them
 };
 
-// Whether the last decode of the view's worker gave a picture.
+// Whether the last decode of the view's worker gave a picture, and the process's resident peak
+// growth over it.
 bool g_view_decoded = false;
+double g_view_growth_mb = 0;
 // The frames the last preview showed once the picture worker was done.
 int g_preview_frames = 0;
 
@@ -98,10 +108,28 @@ void WriteFile(const std::string& path, const std::string& bytes) {
       .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// The file's first bytes, which say its format.
+std::string FileStart(const std::string& path) {
+  std::string start(8, '\0');
+  std::ifstream(path, std::ios::binary).read(start.data(), 8);
+  return start;
+}
+
 std::u16string Wide(const std::string& path) { return std::u16string(path.begin(), path.end()); }
 
 double MsSince(int64_t start_ns) {
   return static_cast<double>(bench::ThreadCpuNs() - start_ns) / 1e6;
+}
+
+// The process's resident peak growth, in MB, over `decode` (the peak started again first, what
+// was freed before given back).
+template <typename Decode>
+double PeakGrowthMb(Decode decode) {
+  malloc_trim(0);
+  if (!plinovo_test::ResetPeakResident()) return -1;
+  const long before = plinovo_test::PeakResidentKb();
+  decode();
+  return static_cast<double>(plinovo_test::PeakResidentKb() - before) / 1024.0;
 }
 
 // One way in: its name, whether it runs on the window thread, the goal its figure is judged
@@ -193,27 +221,50 @@ double View(const std::string& path, double* worker_ms) {
   if (platform::ReadRegularFile(path, platform::gdi::kMaxPictureFileBytes, bytes) !=
       platform::RegularFileRead::kOk)
     return 0;
-  const int64_t start = bench::ThreadCpuNs();
-  g_view_decoded = platform::gdi::DecodePictureUnlessStopped(bytes.data(), bytes.size(), &picture,
-                                                             [] { return false; });
-  *worker_ms = MsSince(start);
+  g_view_growth_mb = PeakGrowthMb([&] {
+    const int64_t start = bench::ThreadCpuNs();
+    g_view_decoded = platform::gdi::DecodePictureUnlessStopped(bytes.data(), bytes.size(), &picture,
+                                                               [] { return false; });
+    *worker_ms = MsSince(start);
+  });
   return 0;
+}
+
+// Beside the view's worker: the format's own library decoding the same bytes alone, whole, on
+// this thread's CPU clock, with no limit of the program's (the JPEG library with no memory cap,
+// libpng reading every chunk it reads, giflib holding every frame).
+struct LibraryFigure {
+  double cpu_ms = 0;
+  double growth_mb = 0;
+  bool decoded = false;
+};
+LibraryFigure LibraryView(const std::string& path) {
+  LibraryFigure f;
+  std::string bytes;
+  if (platform::ReadRegularFile(path, platform::gdi::kMaxPictureFileBytes, bytes) !=
+      platform::RegularFileRead::kOk)
+    return f;
+  f.growth_mb = PeakGrowthMb([&] {
+    platform::gdi::DecodedPicture picture;
+    const int64_t start = bench::ThreadCpuNs();
+    f.decoded = plinovo_test::FormatLibraryDecode(bytes, SIZE{0, 0}, &picture);
+    f.cpu_ms = MsSince(start);
+  });
+  return f;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool busy = false;
   int rounds = 5;
   std::string only;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--busy") == 0) busy = true;
     if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) only = argv[++i];
     if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc)
       rounds = std::max(5, std::atoi(argv[++i]));
   }
-  std::unique_ptr<bench::BusyLoops> loops;
-  if (busy) loops = std::make_unique<bench::BusyLoops>();
+  const std::unique_ptr<bench::BusyLoops> loops = bench::BusyLoopsIfAsked(argc, argv);
+  if (loops) std::printf("two busy loops per core (%zu processes)\n", loops->count());
   bench::GoalReport report;
   platform::ctl::RegisterFacePictureClass();
 
@@ -325,8 +376,20 @@ int main(int argc, char** argv) {
   for (const File& f : files) {
     if (f.name.find(only) == std::string::npos) continue;
     for (const Way& way : ways) {
+      const bool view = std::strcmp(way.name, "view") == 0;
+      const plinovo_test::FormatLibrary library = plinovo_test::FormatLibraryOf(FileStart(f.path));
+      const bool with_library = view && library != plinovo_test::FormatLibrary::kNone;
       std::vector<double> hostile, reference, worker, decoded, preview_frames;
+      std::vector<double> view_growth, library_cpu, library_growth, library_decoded;
       for (int r = 0; r < rounds; ++r) {
+        // The view's worker and the format's library alone take turns on the hostile file too,
+        // the library first in odd rounds.
+        if (with_library && r % 2 == 1) {
+          const LibraryFigure lf = LibraryView(f.path);
+          library_cpu.push_back(lf.cpu_ms);
+          library_growth.push_back(lf.growth_mb);
+          library_decoded.push_back(lf.decoded ? 1 : 0);
+        }
         for (int k = 0; k < 2; ++k) {
           const bool subject_now = (r + k) % 2 == 0;
           double worker_ms = 0;
@@ -343,8 +406,16 @@ int main(int argc, char** argv) {
                                    ": no result from the worker within 30 s");
           (subject_now ? hostile : reference).push_back(way.window_thread ? ms : worker_ms);
           if (subject_now) worker.push_back(worker_ms);
-          if (subject_now && std::strcmp(way.name, "view") == 0)
+          if (subject_now && view) {
             decoded.push_back(g_view_decoded ? 1 : 0);
+            view_growth.push_back(g_view_growth_mb);
+          }
+        }
+        if (with_library && r % 2 == 0) {
+          const LibraryFigure lf = LibraryView(f.path);
+          library_cpu.push_back(lf.cpu_ms);
+          library_growth.push_back(lf.growth_mb);
+          library_decoded.push_back(lf.decoded ? 1 : 0);
         }
       }
       const bench::Spread h = bench::SpreadOf(hostile), ref = bench::SpreadOf(reference);
@@ -359,6 +430,25 @@ int main(int argc, char** argv) {
                             "rounds", " ms")
                     .c_str()
               : "(worker, no goal)");
+      if (view) {
+        const long views_decoded = std::count(decoded.begin(), decoded.end(), 1.0);
+        std::printf("%-18s %-10s view's worker: peak +%s MB, picture in %ld of %zu rounds\n",
+                    f.name.c_str(), "", bench::Show(bench::SpreadOf(view_growth), 1).c_str(),
+                    views_decoded, decoded.size());
+        if (with_library) {
+          const long whole = std::count(library_decoded.begin(), library_decoded.end(), 1.0);
+          std::printf(
+              "%-18s %-10s %s alone: CPU %s ms, peak +%s MB, picture in %ld of %zu rounds (no "
+              "goal)\n",
+              f.name.c_str(), "", plinovo_test::FormatLibraryName(library),
+              bench::Show(bench::SpreadOf(library_cpu), 1).c_str(),
+              bench::Show(bench::SpreadOf(library_growth), 1).c_str(), whole,
+              library_decoded.size());
+        } else {
+          std::printf("%-18s %-10s no library of the format: nothing beside it\n", f.name.c_str(),
+                      "");
+        }
+      }
       if (f.whole_frames > 0 && !preview_frames.empty()) {
         std::printf("%-18s %-10s frames shown once the picture worker was done: %s %s\n",
                     f.name.c_str(), way.name,

@@ -5,11 +5,16 @@
 //
 //   subject:   the face read a row at a time into the shown picture (DecodePictureUnlessStopped
 //              with the shown size, or none: the decode the view's worker runs);
-//   reference: the face decoded whole by its picture library and shrunk afterwards
-//              (ScaleDownPicture): what the worker did before; at its own size the picture
-//              library's copy and ours. For a JPEG, the JPEG library's own decode, whole, at the
-//              scale the subject reads it at (the smallest M/8 of its size that covers the
-//              shown size), then shrunk.
+//   reference: the format's own library decoding the face alone, as its documentation reads a
+//              file (tests/gdi/format_library_decode.h): libpng's simplified reader and giflib's
+//              whole-file read (every frame held) give the whole picture, then shrunk
+//              (ScaleDownPicture); the JPEG library at the scale the subject reads at (the
+//              smallest M/8 of its size that covers the shown size), whole, then shrunk. BMP has
+//              no library here: its reference is the program's own reader, whole, then shrunk.
+//
+// The program keeps at most 24 MiB of decoded pictures, which refuses these faces at 3/4 and at
+// their own size before they are read; the bench gives that budget room so that the readers are
+// measured (the JPEG library's own cap of 24 MiB stays).
 //
 // Subject and reference take turns in each round, n rounds (at least 5). Each figure: the
 // working thread's CPU time (this thread decodes), and the growth of the process's resident
@@ -34,7 +39,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,22 +48,15 @@
 #include "platform/gdi/cancellable_decode.h"
 #include "platform/gdi/image.h"
 #include "platform/gdi/picture_scale.h"
+#include "tests/gdi/format_library_decode.h"
 #include "tests/gdi/library_decode.h"
 #include "tests/large_faces.h"
+#include "tests/picture_budgets.h"
+#include "tests/resident_memory.h"
 
 namespace {
 
 constexpr double kMostOverMb = 6.0;
-
-long PeakKib() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-  return -1;
-}
-
-bool StartNewPeak() { return static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5"); }
 
 struct Figure {
   double cpu_ms = 0;
@@ -73,12 +70,12 @@ Figure Measure(Decode decode) {
   // What the last decode freed goes back to the system first: no decode is measured on pages
   // the one before left resident.
   malloc_trim(0);
-  if (!StartNewPeak()) return f;
-  const long before = PeakKib();
+  if (!plinovo_test::ResetPeakResident()) return f;
+  const long before = plinovo_test::PeakResidentKb();
   const int64_t start = bench::ThreadCpuNs();
   f.shown = decode();
   f.cpu_ms = static_cast<double>(bench::ThreadCpuNs() - start) / 1e6;
-  f.growth_mb = static_cast<double>(PeakKib() - before) / 1024.0;
+  f.growth_mb = static_cast<double>(plinovo_test::PeakResidentKb() - before) / 1024.0;
   return f;
 }
 
@@ -93,6 +90,10 @@ int main(int argc, char** argv) {
   bench::GoalReport report;
   // Budgets no decode here reaches: what each way costs is measured, not where a budget stops it.
   platform::gdi::SetPictureDecodeBudgets({int64_t{60'000'000'000}, int64_t{60'000'000'000}});
+  // The program keeps 24 MiB of decoded pictures, which refuses these faces at 3/4 and at their
+  // own size before they are read: given room, what its readers do with them is measured. The
+  // JPEG library's cap stays its own 24 MiB.
+  const plinovo_test::ScopedDecodedPictureRoom room;
   std::printf(
       "faces of 4096 x 4096 shown at 30 x 30, at 3/4 and at their own size, %d rounds; no rate is "
       "nominal; %s\n",
@@ -101,7 +102,11 @@ int main(int argc, char** argv) {
   faces.push_back({"jpeg progressive 2800",
                    plinovo_test::EncodedJpeg(2800, 2800, plinovo_test::JpegCoding::kProgressive)});
   for (const auto& [name, bytes] : faces) {
-    const bool jpeg = name.rfind("jpeg", 0) == 0;
+    const plinovo_test::FormatLibrary library = plinovo_test::FormatLibraryOf(bytes);
+    const std::string reference_name =
+        library == plinovo_test::FormatLibrary::kNone
+            ? "no library, our reader whole"
+            : std::string(plinovo_test::FormatLibraryName(library)) + " alone";
     // 48 MiB of coefficients: over the JPEG library's cap.
     const bool over_cap = name == "jpeg progressive";
     SIZE natural{};
@@ -109,7 +114,8 @@ int main(int argc, char** argv) {
       report.CouldNotMeasure(name + ": no size");
       continue;
     }
-    std::printf("%s (%zu bytes), %s\n", name.c_str(), bytes.size(), bench::LoadAverage().c_str());
+    std::printf("%s (%zu bytes; reference: %s), %s\n", name.c_str(), bytes.size(),
+                reference_name.c_str(), bench::LoadAverage().c_str());
     const SIZE three_quarters{natural.cx * 3 / 4, natural.cy * 3 / 4};
     for (const SIZE shown : {SIZE{30, 30}, three_quarters, SIZE{0, 0}}) {
       const bool own = shown.cx == 0, large = shown.cx > 30;
@@ -125,12 +131,10 @@ int main(int argc, char** argv) {
               return platform::gdi::DecodePictureUnlessStopped(
                   bytes.data(), bytes.size(), &picture, [] { return false; },
                   platform::gdi::kMaxPictureSide, shown);
-            if (jpeg) {
-              const int m = own ? 8 : plinovo_test::LibraryJpegCoveringEighths(bytes, shown);
-              if (!plinovo_test::LibraryJpegDecodeAt(bytes, m, &picture)) return false;
-            } else if (!plinovo_test::LibraryDecode(bytes, &picture)) {
-              return false;
-            }
+            if (library != plinovo_test::FormatLibrary::kNone)
+              return plinovo_test::FormatLibraryDecode(bytes, shown, &picture);
+            // No library for the format: the program's own reader, whole, then shrunk.
+            if (!plinovo_test::LibraryDecode(bytes, &picture)) return false;
             if (!own) platform::gdi::ScaleDownPicture(&picture, shown.cx, shown.cy);
             return true;
           });
@@ -161,7 +165,7 @@ int main(int argc, char** argv) {
                                 "rounds", " MB")
                         .c_str(),
                     bench::Show(bench::SpreadOf(cpu[0]), 1).c_str());
-        std::printf("  %s, whole first: peak +%s MB, CPU %s ms\n", at.c_str(),
+        std::printf("  %s, %s: peak +%s MB, CPU %s ms\n", at.c_str(), reference_name.c_str(),
                     bench::Show(bench::SpreadOf(growth[1]), 1).c_str(),
                     bench::Show(bench::SpreadOf(cpu[1]), 1).c_str());
         continue;
@@ -183,7 +187,7 @@ int main(int argc, char** argv) {
                               own || large ? " ms (1.25 x the reference's median)"
                                            : " ms (the reference's median)")
                       .c_str());
-      std::printf("  %s, whole first: peak +%s MB, CPU %s ms\n", at.c_str(),
+      std::printf("  %s, %s: peak +%s MB, CPU %s ms\n", at.c_str(), reference_name.c_str(),
                   bench::Show(bench::SpreadOf(growth[1]), 1).c_str(),
                   bench::Show(reference_cpu, 1).c_str());
     }

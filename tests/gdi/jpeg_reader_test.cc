@@ -11,7 +11,6 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +21,7 @@
 #include "tests/gdi/library_decode.h"
 #include "tests/large_faces.h"
 #include "tests/picture_budgets.h"
+#include "tests/resident_memory.h"
 
 namespace platform::gdi {
 namespace jpeg_reader {
@@ -159,6 +159,7 @@ TEST(JpegReader, EachScaleIsTheLibrarysOwnDecodeAtIt) {
   const plinovo_test::ScopedPictureBudgets budgets(plinovo_test::kUnreachedBudgetNs,
                                                    plinovo_test::kUnreachedBudgetNs);
   for (const Form& form : JpegForms()) {
+    int exact = 0;  // the scales at which the library's own pixels were compared exactly
     for (int m = 1; m <= 8; ++m) {
       const SIZE at = plinovo_test::LibraryJpegSizeAt(form.bytes, m);
       ASSERT_GT(at.cx, 0) << form.name;
@@ -172,9 +173,11 @@ TEST(JpegReader, EachScaleIsTheLibrarysOwnDecodeAtIt) {
           ASSERT_TRUE(plinovo_test::LibraryJpegDecodeAt(form.bytes, m, &library));
           ASSERT_TRUE(ProgramDecode(form.bytes, shown, &read));
           EXPECT_TRUE(read.pixels == library.pixels) << "not the library's pixels unshrunk";
+          ++exact;
         }
       }
     }
+    EXPECT_EQ(exact, 8) << form.name << ": not every M/8 compared with the library's own";
     SCOPED_TRACE(form.name);
     ExpectLikeTheLibrary(form.bytes, SIZE{30, 30});
     ExpectLikeTheLibrary(form.bytes, SIZE{0, 0});
@@ -200,18 +203,28 @@ TEST(JpegReader, TheScaleIsTheSmallestEighthThatCovers) {
 
 // Cut at places through the file and one byte changed at places through the coded data: the
 // program shows it or not as the library does at its own size, and at every size alike what
-// the library draws at that scale (it warns of a code its tables lack and draws on).
+// the library draws at that scale (it warns of a code its tables lack and draws on). Besides
+// the small forms, larger pictures the library draws in many batches of rows, a progressive one
+// in many scans, cut within a scan early, in the middle and near the end.
 TEST(JpegReader, ADamagedOrCutFileIsDrawnAsTheLibraryDrawsItAtEverySize) {
   const plinovo_test::ScopedPictureBudgets budgets(plinovo_test::kUnreachedBudgetNs,
                                                    plinovo_test::kUnreachedBudgetNs);
-  for (const Form& form : JpegForms()) {
+  std::vector<std::pair<Form, bool>> forms;  // and whether bytes are changed too
+  for (Form& form : JpegForms()) forms.emplace_back(std::move(form), true);
+  using plinovo_test::JpegCoding;
+  forms.push_back(
+      {{"large baseline", plinovo_test::EncodedJpeg(640, 480, JpegCoding::kBaseline)}, false});
+  forms.push_back(
+      {{"large progressive", plinovo_test::EncodedJpeg(640, 480, JpegCoding::kProgressive)},
+       false});
+  for (const auto& [form, change_bytes] : forms) {
     const std::string& b = form.bytes;
     const size_t first_scan = b.find("\xFF\xDA");
     ASSERT_NE(first_scan, std::string::npos) << form.name;
     std::vector<std::pair<std::string, std::string>> damaged;
     for (const size_t keep : {first_scan + 40, (first_scan + b.size()) / 2, b.size() - 40})
       damaged.push_back({"cut at " + std::to_string(keep), b.substr(0, keep)});
-    for (size_t at = first_scan + 20; at + 2 < b.size(); at += b.size() / 11) {
+    for (size_t at = first_scan + 20; change_bytes && at + 2 < b.size(); at += b.size() / 11) {
       std::string changed = b;
       changed[at] = static_cast<char>(changed[at] ^ 0x5A);
       damaged.push_back({"byte " + std::to_string(at) + " changed", changed});
@@ -330,16 +343,6 @@ TEST(JpegReader, APictureWhoseCoefficientsDoNotFitTheCapIsRefusedAndLogged) {
   }
 }
 
-// The process's resident peak in KiB, and a new peak from now on.
-long PeakKib() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-  return -1;
-}
-bool StartNewPeak() { return static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5"); }
-
 // A progressive face of 4096 x 4096 (48 MiB of coefficients) under the default cap, shown as a
 // chat line or a page shows it: refused before the library takes its coefficients, the
 // process's peak growing by a few MB at most; one of 2048 x 2048 (12 MiB) is shown.
@@ -351,13 +354,13 @@ TEST(JpegReader, AProgressiveFaceOverTheDefaultCapCostsAFewMegabytes) {
   for (const SIZE shown : {SIZE{30, 30}, SIZE{3072, 3072}, SIZE{0, 0}}) {
     SCOPED_TRACE(SizeName(shown));
     malloc_trim(0);
-    ASSERT_TRUE(StartNewPeak());
-    const long before = PeakKib();
+    ASSERT_TRUE(plinovo_test::ResetPeakResident());
+    const long before = plinovo_test::PeakResidentKb();
     DecodedPicture picture;
     testing::internal::CaptureStderr();
     EXPECT_FALSE(ProgramDecode(large, shown, &picture));
     const std::string log = testing::internal::GetCapturedStderr();
-    const long growth = PeakKib() - before;
+    const long growth = plinovo_test::PeakResidentKb() - before;
     // Shown large, the picture itself is over the budget of decoded pictures, which refuses it
     // first; shown small, the library's cap does.
     const bool over_cap =

@@ -20,6 +20,7 @@
 #include "tests/large_faces.h"
 #include "tests/picture_bombs.h"
 #include "tests/picture_budgets.h"
+#include "tests/picture_encoders.h"
 
 namespace platform::gdi {
 namespace {
@@ -101,13 +102,20 @@ TEST(OwnSizeReaders, EveryLoaderReadsAPictureWithNoSizeStraightIntoIt) {
 }
 
 // A file cut short at its end (its end chunk or trailer missing, or its data cut) is taken or
-// refused by our readers as the picture library takes or refuses it, at its own size with the
-// same pixels, and shown smaller too.
+// refused by every reader as the whole decode at its own size takes or refuses it (a JPEG by its
+// library), with the same pixels, and shown smaller too. Besides the small faces, larger
+// pictures that are read in many pieces and row batches (a PNG's data grown past its first
+// pieces, a GIF's rows past many checks, a BMP's rows), cut at their end and at their middle.
 TEST(OwnSizeReaders, AFileCutAtItsEndIsTakenAsThePictureLibraryTakesIt) {
   const plinovo_test::ScopedPictureBudgets budgets(plinovo_test::kUnreachedBudgetNs,
                                                    plinovo_test::kUnreachedBudgetNs);
-  for (const auto& [name, bytes] : plinovo_test::LargeFaces(64)) {
-    for (const size_t cut : {size_t{1}, size_t{2}, size_t{7}, bytes.size() / 3}) {
+  std::vector<std::pair<std::string, std::string>> forms = plinovo_test::LargeFaces(64);
+  forms.emplace_back("png 512 x 384 of grain",
+                     plinovo_test::Png(512, 384, 2, 8, false, plinovo_test::Grain));
+  forms.emplace_back("gif 512 x 384", plinovo_test::LzwGif(512, 384, 1));
+  forms.emplace_back("bmp 8 bits 512 x 384", plinovo_test::PlainBmp(512, 384, 8));
+  for (const auto& [name, bytes] : forms) {
+    for (const size_t cut : {size_t{1}, size_t{2}, size_t{7}, bytes.size() / 3, bytes.size() / 2}) {
       SCOPED_TRACE(name + " less its last " + std::to_string(cut) + " bytes");
       const std::string cut_short = bytes.substr(0, bytes.size() - cut);
       DecodedPicture library, ours;

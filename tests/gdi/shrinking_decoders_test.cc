@@ -21,6 +21,7 @@
 #include "tests/large_faces.h"
 #include "tests/picture_bombs.h"
 #include "tests/picture_budgets.h"
+#include "tests/resident_memory.h"
 
 namespace platform::gdi {
 namespace {
@@ -155,16 +156,6 @@ TEST(ShrinkingDecoders, EveryFormGivesTheWholeDecodeShrunk) {
   }
 }
 
-// The process's resident peak in KiB, and a new peak from now on.
-long PeakKib() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-  return -1;
-}
-bool StartNewPeak() { return static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5"); }
-
 // Faces of 4096 × 4096 in every format, shown at 30 px as a chat line shows a face (the path of
 // the view's local pictures): the process's resident peak grows by a few MB at most, where a
 // whole decode takes 64 MB for the picture and as much again for its copy. The progressive
@@ -186,13 +177,13 @@ TEST(ShrinkingDecoders, ALargeFaceShownSmallCostsAFewMegabytes) {
     const std::string path = dir + "shrinking_face_" + std::to_string(&face - faces.data());
     std::ofstream(path, std::ios::binary) << face.bytes;
     PictureFiles().Clear();
-    ASSERT_TRUE(StartNewPeak());
-    const long before = PeakKib();
+    ASSERT_TRUE(plinovo_test::ResetPeakResident());
+    const long before = plinovo_test::PeakResidentKb();
     DecodedPicture shown;
     EXPECT_EQ(DecodePictureFileUnlessStopped(
                   path, kMaxPictureFileBytes, [] { return false; }, &shown, SIZE{30, 30}),
               face.name != "jpeg progressive");
-    const long growth = PeakKib() - before;
+    const long growth = plinovo_test::PeakResidentKb() - before;
     std::printf("%-16s %8zu bytes: peak +%ld KiB\n", face.name.c_str(), face.bytes.size(), growth);
     EXPECT_LE(shown.width, 30);
     EXPECT_LE(shown.height, 30);
@@ -236,14 +227,14 @@ TEST(ShrinkingDecoders, ALargeFaceShownLargeHoldsLittleMoreThanTheShownPicture) 
       const long most_kib = static_cast<long>(held * kSanitizerShare / 1024) + kMostOverKib;
       PictureFiles().Clear();
       malloc_trim(0);
-      ASSERT_TRUE(StartNewPeak());
-      const long before = PeakKib();
+      ASSERT_TRUE(plinovo_test::ResetPeakResident());
+      const long before = plinovo_test::PeakResidentKb();
       DecodedPicture picture;
       ASSERT_EQ(
           DecodePictureUnlessStopped(
               bytes.data(), bytes.size(), &picture, [] { return false; }, kMaxPictureSide, shown),
           !over_cap);
-      const long growth = PeakKib() - before;
+      const long growth = plinovo_test::PeakResidentKb() - before;
       std::printf("%-16s at %-10s peak +%ld KiB (at most %ld)\n", name.c_str(),
                   SizeName(shown).c_str(), growth, most_kib);
       if (!over_cap) {

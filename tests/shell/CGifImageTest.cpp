@@ -2,9 +2,11 @@
 // a timer on the virtual clock.
 #include "shell/CGifImage.h"
 
+#include <gif_lib.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -159,6 +161,133 @@ TEST_F(GifImageTest, NextFrameTellsWhetherThePictureChanged) {
   CGifImage none;
   EXPECT_FALSE(none.IsAnimated());
   EXPECT_FALSE(none.NextFrame());
+}
+
+// A GIF written by giflib's own encoder: a screen of `width` x `height` in the four colours red,
+// green, blue, white (index 3), and frames of palette indices, each with its graphic control
+// (disposal, transparent index or -1) and its rectangle on the screen.
+struct EncodedFrame {
+  int disposal;
+  int transparent;
+  int left, top, width, height;
+  std::vector<GifPixelType> indices;  // width x height
+};
+std::string GiflibGif(int width, int height, const std::vector<EncodedFrame>& frames) {
+  std::string out;
+  int error = 0;
+  GifFileType* gif = EGifOpen(
+      &out,
+      [](GifFileType* g, const GifByteType* bytes, int n) {
+        static_cast<std::string*>(g->UserData)->append(reinterpret_cast<const char*>(bytes), n);
+        return n;
+      },
+      &error);
+  if (gif == nullptr) return "";
+  const GifColorType colours[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+  ColorMapObject* map = GifMakeMapObject(4, colours);
+  EGifSetGifVersion(gif, true);
+  bool ok = EGifPutScreenDesc(gif, width, height, 2, 0, map) == GIF_OK;
+  for (const EncodedFrame& f : frames) {
+    GraphicsControlBlock control{};
+    control.DisposalMode = f.disposal;
+    control.DelayTime = 10;
+    control.TransparentColor = f.transparent < 0 ? NO_TRANSPARENT_COLOR : f.transparent;
+    GifByteType block[4];
+    const size_t length = EGifGCBToExtension(&control, block);
+    ok = ok &&
+         EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), block) == GIF_OK &&
+         EGifPutImageDesc(gif, f.left, f.top, f.width, f.height, false, nullptr) == GIF_OK;
+    std::vector<GifPixelType> row;
+    for (int y = 0; ok && y < f.height; ++y) {
+      row.assign(f.indices.begin() + y * f.width, f.indices.begin() + (y + 1) * f.width);
+      ok = EGifPutLine(gif, row.data(), f.width) == GIF_OK;
+    }
+  }
+  ok = EGifCloseFile(gif, &error) == GIF_OK && ok;
+  GifFreeMapObject(map);
+  return ok ? out : "";
+}
+
+// An animation's frames composed as each frame's graphic control says: disposal 1 leaves the
+// frame, 2 clears its rectangle (to transparent: what is behind the picture shows), 3 puts its
+// rectangle back as it was before the frame; the transparent index leaves what is below; a
+// frame covers its own rectangle only. Each composed frame is drawn at its size onto a grey
+// canvas and compared pixel by pixel.
+TEST_F(GifImageTest, FramesAreComposedByTheirDisposalAndTransparentColour) {
+  constexpr GifPixelType R = 0, G = 1, B = 2, W = 3;
+  constexpr GifPixelType T = 3;  // white, the transparent index where a frame names it
+  const std::vector<EncodedFrame> frames = {
+      // The whole screen blue, kept.
+      {DISPOSE_DO_NOT, -1, 0, 0, 4, 4, std::vector<GifPixelType>(16, B)},
+      // Green in the middle with a transparent hole, then put back as it was.
+      {DISPOSE_PREVIOUS, T, 1, 1, 2, 2, {G, T, G, G}},
+      // Red on the top row's left half, then cleared.
+      {DISPOSE_BACKGROUND, -1, 0, 0, 2, 1, {R, R}},
+      // White in the last corner, no disposal given.
+      {DISPOSAL_UNSPECIFIED, -1, 3, 3, 1, 1, {W}},
+      // Transparent over the cleared hole and over blue, green beside: nothing below changes.
+      {DISPOSE_DO_NOT, T, 0, 0, 2, 2, {T, G, T, T}},
+      // Put back after it: the frame before it, its clear hole included, comes back.
+      {DISPOSE_PREVIOUS, -1, 0, 2, 4, 2, std::vector<GifPixelType>(8, R)},
+      // Drawn over what the previous disposal put back, red its transparent index this time.
+      {DISPOSE_DO_NOT, R, 2, 0, 2, 1, {R, W}},
+  };
+  // Each composed frame, rows top-down: r g b w the colours, '.' nothing (the canvas shows).
+  const char* const expected[] = {
+      "bbbb"
+      "bbbb"
+      "bbbb"
+      "bbbb",
+      "bbbb"
+      "bgbb"
+      "bggb"
+      "bbbb",
+      "rrbb"
+      "bbbb"
+      "bbbb"
+      "bbbb",
+      "..bb"
+      "bbbb"
+      "bbbb"
+      "bbbw",
+      ".gbb"
+      "bbbb"
+      "bbbb"
+      "bbbw",
+      ".gbb"
+      "bbbb"
+      "rrrr"
+      "rrrr",
+      ".gbw"
+      "bbbb"
+      "bbbb"
+      "bbbw",
+  };
+  const std::string bytes = GiflibGif(4, 4, frames);
+  ASSERT_FALSE(bytes.empty());
+  CGifImage gif;
+  ASSERT_EQ(CGifImage::Ok, gif.Load(Write("disposal.gif", bytes).c_str()));
+  ASSERT_EQ(std::size(expected), gif.GetFrameCount());
+  ASSERT_FALSE(gif.IsPending());
+  const COLORREF kCanvas = RGB(90, 90, 90);
+  for (size_t frame = 0; frame < std::size(expected); ++frame) {
+    Canvas canvas(4, 4, kCanvas);
+    EXPECT_EQ(frame, gif.GetCurrentFrame());
+    gif.Draw(canvas.dc, RECT{0, 0, 4, 4});
+    std::string drawn;
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x) {
+        const COLORREF c = GetPixel(canvas.dc, x, y);
+        drawn += c == RGB(255, 0, 0)       ? 'r'
+                 : c == RGB(0, 255, 0)     ? 'g'
+                 : c == RGB(0, 0, 255)     ? 'b'
+                 : c == RGB(255, 255, 255) ? 'w'
+                 : c == kCanvas            ? '.'
+                                           : '?';
+      }
+    EXPECT_EQ(expected[frame], drawn) << "frame " << frame;
+    gif.NextFrame();
+  }
 }
 
 // The way the client's windows animate a picture: draw, wait the returned delay, next frame.

@@ -7,8 +7,10 @@ plinovo_test(shell_media_tests
   ${CMAKE_CURRENT_LIST_DIR}/CFlashPlayerTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CrashHandlerTest.cpp
 )
+# giflib's encoder writes the animations of the disposal test.
+find_package(GIF REQUIRED)
 target_link_libraries(shell_media_tests PRIVATE shell platform_media platform_wnd platform_gdi
-                      platform_ctl_complex PkgConfig::PICTURE_ENCODERS)
+                      platform_ctl_complex PkgConfig::PICTURE_ENCODERS GIF::GIF)
 add_dependencies(shell_media_tests media_arg_recorder)
 target_compile_definitions(shell_media_tests PRIVATE
   MEDIA_ARG_RECORDER="$<TARGET_FILE:media_arg_recorder>")
