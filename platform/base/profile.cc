@@ -149,7 +149,9 @@ size_t FindKey(const IniFile& file, size_t header, View key) {
 }
 
 void AddUnique(std::vector<Text>& list, View name) {
-  if (name.empty()) return;  // an empty name would end the list early
+  // An empty name would end the list early, and a name holding a NUL would split in two and
+  // end it early too: neither can be listed, nor asked for by name.
+  if (name.empty() || name.find(u'\0') != View::npos) return;
   for (const Text& existing : list)
     if (EqualNoCase(existing, name)) return;
   list.emplace_back(name);

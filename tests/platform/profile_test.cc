@@ -120,6 +120,21 @@ TEST_F(ProfileTest, ListsOfSectionsAndKeys) {
   EXPECT_EQ(GetPrivateProfileSectionNamesW(buffer, 64, File().c_str()), 14u);
 }
 
+// A name holding a NUL cannot be listed whole: it is left out, and the names after it stay in
+// the list.
+TEST_F(ProfileTest, ListsLeaveOutNamesHoldingNul) {
+  const std::string text("[a\0b]\n[S]\nk\0=1\nkey=2\n[Next]\n", 28);
+  WriteText(Path(), text);
+  WCHAR buffer[64];
+  EXPECT_EQ(GetPrivateProfileSectionNamesW(buffer, 64, File().c_str()), 7u);
+  EXPECT_EQ(std::u16string(buffer, 8), std::u16string(u"S\0Next\0\0", 8));
+  EXPECT_EQ(GetPrivateProfileStringW(u"S", nullptr, u"", buffer, 64, File().c_str()), 4u);
+  EXPECT_EQ(std::u16string(buffer, 5), std::u16string(u"key\0\0", 5));
+  ASSERT_EQ(WritePrivateProfileStringW(u"Added", u"x", u"y", File().c_str()), TRUE);
+  EXPECT_EQ(GetPrivateProfileSectionNamesW(buffer, 64, File().c_str()), 13u);
+  EXPECT_EQ(std::u16string(buffer, 14), std::u16string(u"S\0Next\0Added\0\0", 14));
+}
+
 TEST_F(ProfileTest, ReadIntegers) {
   struct Case {
     const char16_t* key;
