@@ -19,11 +19,34 @@ namespace {
 using Text = std::u16string;
 using View = std::u16string_view;
 
-// One INI file as lines without their line ends.
+enum class Encoding { kUtf8, kUtf16Le, kUtf16Be };
+
+// One INI file as lines without their line ends. A line of a UTF-8 file whose bytes are not
+// UTF-8 keeps them (`unreadable`, empty for every other line) and is written back as it was
+// until a write replaces it; a UTF-16 file is written back as UTF-16, its code units as they
+// were, and a last odd byte too: a write never loses what was not read.
 struct IniFile {
   std::vector<Text> lines;
+  std::vector<std::string> unreadable;  // one per line
   bool crlf = false;
   bool utf8_bom = false;
+  Encoding encoding = Encoding::kUtf8;
+  std::string odd_byte;  // of a UTF-16 file of odd length
+
+  void Erase(size_t first, size_t last) {
+    lines.erase(lines.begin() + static_cast<ptrdiff_t>(first),
+                lines.begin() + static_cast<ptrdiff_t>(last));
+    unreadable.erase(unreadable.begin() + static_cast<ptrdiff_t>(first),
+                     unreadable.begin() + static_cast<ptrdiff_t>(last));
+  }
+  void Insert(size_t at, Text line) {
+    lines.insert(lines.begin() + static_cast<ptrdiff_t>(at), std::move(line));
+    unreadable.insert(unreadable.begin() + static_cast<ptrdiff_t>(at), std::string());
+  }
+  void Replace(size_t at, Text line) {
+    lines[at] = std::move(line);
+    unreadable[at].clear();
+  }
 };
 
 enum class LineKind { kOther, kSection, kKey };
@@ -78,47 +101,83 @@ Text DecodeUtf16(std::string_view bytes, bool big_endian) {
   return out;
 }
 
+// Splits `text` (UTF-16 code units, or UTF-8 bytes) at its line feeds, each line without its
+// line end; `take` gets each line.
+template <typename String, typename Take>
+void SplitLines(const String& text, IniFile& file, Take take) {
+  using Char = typename String::value_type;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(Char('\n'), start);
+    if (end == String::npos) end = text.size();
+    String line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == Char('\r')) {
+      line.pop_back();
+      if (file.lines.empty()) file.crlf = true;
+    }
+    take(std::move(line));
+    start = end + 1;
+  }
+}
+
 // Missing file: nullopt with GetLastError set.
 std::optional<IniFile> Load(const std::string& native) {
   std::string bytes;
   if (!platform::ReadWholeFile(native, bytes)) return std::nullopt;
   IniFile file;
-  Text text;
-  if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') {
-    text = DecodeUtf16(std::string_view(bytes).substr(2), false);
-  } else if (bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF') {
-    text = DecodeUtf16(std::string_view(bytes).substr(2), true);
-  } else {
-    std::string_view body(bytes);
-    if (body.substr(0, 3) == "\xEF\xBB\xBF") {
-      file.utf8_bom = true;
-      body.remove_prefix(3);
-    }
-    text = platform::Utf8ToUtf16(body);
+  const bool le = bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE';
+  const bool be = bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF';
+  if (le || be) {
+    file.encoding = le ? Encoding::kUtf16Le : Encoding::kUtf16Be;
+    if (bytes.size() % 2 != 0) file.odd_byte = bytes.substr(bytes.size() - 1);
+    const Text text = DecodeUtf16(std::string_view(bytes).substr(2), be);
+    SplitLines(text, file, [&](Text line) {
+      file.lines.push_back(std::move(line));
+      file.unreadable.emplace_back();
+    });
+    return file;
   }
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find(u'\n', start);
-    if (end == Text::npos) end = text.size();
-    Text line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == u'\r') {
-      line.pop_back();
-      if (file.lines.empty()) file.crlf = true;
-    }
+  std::string_view body(bytes);
+  if (body.substr(0, 3) == "\xEF\xBB\xBF") {
+    file.utf8_bom = true;
+    body.remove_prefix(3);
+  }
+  // Line feeds and carriage returns never stand inside a UTF-8 sequence: the file splits into
+  // the same lines as its text does.
+  SplitLines(std::string(body), file, [&](std::string raw) {
+    Text line;
+    const bool readable = platform::Utf8ToUtf16(raw, line);
+    if (!readable) line = platform::Utf8ToUtf16(raw);
     file.lines.push_back(std::move(line));
-    start = end + 1;
-  }
+    file.unreadable.push_back(readable ? std::string() : std::move(raw));
+  });
   return file;
 }
 
+void AppendUtf16(std::string& bytes, char16_t unit, bool big_endian) {
+  const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+  bytes += big_endian ? high : low;
+  bytes += big_endian ? low : high;
+}
+
 bool Save(const std::string& native, const IniFile& file) {
-  Text text;
-  for (const Text& line : file.lines) {
-    text += line;
-    text += file.crlf ? u"\r\n" : u"\n";
+  const Text end = file.crlf ? u"\r\n" : u"\n";
+  std::string bytes;
+  if (file.encoding != Encoding::kUtf8) {
+    const bool be = file.encoding == Encoding::kUtf16Be;
+    AppendUtf16(bytes, 0xFEFF, be);
+    for (const Text& line : file.lines)
+      for (const Text& part : {line, end})
+        for (char16_t unit : part) AppendUtf16(bytes, unit, be);
+    bytes += file.odd_byte;
+  } else {
+    if (file.utf8_bom) bytes = "\xEF\xBB\xBF";
+    for (size_t i = 0; i < file.lines.size(); ++i) {
+      bytes +=
+          file.unreadable[i].empty() ? platform::Utf16ToUtf8(file.lines[i]) : file.unreadable[i];
+      bytes += platform::Utf16ToUtf8(end);
+    }
   }
-  std::string bytes = file.utf8_bom ? "\xEF\xBB\xBF" : "";
-  bytes += platform::Utf16ToUtf8(text);
   struct stat st;
   mode_t mode = stat(native.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
   return platform::SaveSettingsFile(native, std::move(bytes), mode);
@@ -300,8 +359,7 @@ bool ApplyWrite(IniFile& file, const WCHAR* section, const WCHAR* key, const WCH
     if (header == Text::npos) return false;
     // Every copy of the section goes.
     while (header != Text::npos) {
-      file.lines.erase(file.lines.begin() + static_cast<ptrdiff_t>(header),
-                       file.lines.begin() + static_cast<ptrdiff_t>(SectionEnd(file, header)));
+      file.Erase(header, SectionEnd(file, header));
       header = FindSection(file, section);
     }
     return true;
@@ -309,21 +367,20 @@ bool ApplyWrite(IniFile& file, const WCHAR* section, const WCHAR* key, const WCH
   size_t line = header == Text::npos ? Text::npos : FindKey(file, header, key);
   if (value == nullptr) {
     if (line == Text::npos) return false;
-    file.lines.erase(file.lines.begin() + static_cast<ptrdiff_t>(line));
+    file.Erase(line, line + 1);
     return true;
   }
   if (line != Text::npos) {
     // Keep the key as it is spelled in the file.
-    file.lines[line] = Text(Classify(file.lines[line]).name) + u"=" + value;
+    file.Replace(line, Text(Classify(file.lines[line]).name) + u"=" + value);
   } else if (header != Text::npos) {
     size_t insert = header + 1;
     for (size_t i = header + 1, end = SectionEnd(file, header); i < end; ++i)
       if (Classify(file.lines[i]).kind == LineKind::kKey) insert = i + 1;
-    file.lines.insert(file.lines.begin() + static_cast<ptrdiff_t>(insert),
-                      Text(key) + u"=" + value);
+    file.Insert(insert, Text(key) + u"=" + value);
   } else {
-    file.lines.push_back(u"[" + Text(section) + u"]");
-    file.lines.push_back(Text(key) + u"=" + value);
+    file.Insert(file.lines.size(), u"[" + Text(section) + u"]");
+    file.Insert(file.lines.size(), Text(key) + u"=" + value);
   }
   return true;
 }

@@ -176,17 +176,18 @@ void StringTable(std::string_view bytes) {
   platform::ctl::ResetStringTableForTests();
 }
 
-constexpr DWORD kListChars = 1 << 18;
+// Room for every name of any input the engine makes (at most a few thousand bytes).
+constexpr DWORD kListChars = 1 << 15;
 
 // Every section's keys and values, in file order.
 std::vector<std::u16string> ProfileContents(const CString& file) {
   std::vector<std::u16string> out;
   std::vector<WCHAR> names(kListChars);
+  std::vector<WCHAR> keys(kListChars);
   const DWORD n = GetPrivateProfileSectionNamesW(names.data(), kListChars, file.GetString());
   for (const WCHAR* section = names.data(); section < names.data() + n && *section != 0;
        section += std::char_traits<WCHAR>::length(section) + 1) {
     out.emplace_back(u"[" + std::u16string(section) + u"]");
-    std::vector<WCHAR> keys(kListChars);
     const DWORD k =
         GetPrivateProfileStringW(section, nullptr, u"", keys.data(), kListChars, file.GetString());
     for (const WCHAR* key = keys.data(); key < keys.data() + k && *key != 0;
@@ -217,7 +218,13 @@ void Profile(std::string_view bytes) {
   const auto added = std::find(after.begin(), after.end(), u"[fuzz written]");
   if (added == after.end() || after.end() - added < 2) Fail("the section written is not listed");
   after.erase(added, added + 2);
-  if (after != before) Fail("writing one key changed what the file held");
+  if (after != before) {
+    for (const std::u16string& line : before)
+      std::fprintf(stderr, "before: %s\n", platform::Utf16ToUtf8(line).c_str());
+    for (const std::u16string& line : after)
+      std::fprintf(stderr, "after:  %s\n", platform::Utf16ToUtf8(line).c_str());
+    Fail("writing one key changed what the file held");
+  }
 }
 
 void Sound(std::string_view bytes) {

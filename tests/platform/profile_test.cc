@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -203,6 +205,35 @@ TEST_F(ProfileTest, WriteCreatesFileAndRefusesBrokenLines) {
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
   }
   EXPECT_EQ(ReadText(dir_.File("NEW.ini")), "[S]\nk=v\n");
+}
+
+// A write keeps what the file held that was not read as text: lines of bytes that are not
+// UTF-8 stay byte for byte, a UTF-16 file stays UTF-16 with its unpaired surrogate and last odd
+// byte.
+TEST_F(ProfileTest, WritesKeepWhatWasNotReadAsText) {
+  const auto utf16 = [](std::u16string_view text) {
+    std::string bytes = "\xFF\xFE";
+    for (char16_t c : text) {
+      bytes += static_cast<char>(c & 0xFF);
+      bytes += static_cast<char>(c >> 8);
+    }
+    return bytes;
+  };
+  struct Case {
+    std::string before;
+    std::string after;
+  } cases[] = {
+      {"[A]\r\nname=\xD6\xD0\xCE\xC4\r\n[\xB6\xFE]\r\nk=1\r\n",
+       "[A]\r\nname=\xD6\xD0\xCE\xC4\r\nnew=v\r\n[\xB6\xFE]\r\nk=1\r\n"},
+      {utf16(u"[A]\nk=\xD800x\n") + "!", utf16(u"[A]\nk=\xD800x\nnew=v\n") + "!"},
+  };
+  for (const Case& c : cases) {
+    WriteText(Path(), c.before);
+    ASSERT_EQ(WritePrivateProfileStringW(u"A", u"new", u"v", File().c_str()), TRUE);
+    std::ifstream in(Path(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.after)
+        << static_cast<int>(&c - cases);
+  }
 }
 
 TEST_F(ProfileTest, ReadsUtf16FileWithByteOrderMark) {
