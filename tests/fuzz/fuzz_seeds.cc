@@ -11,7 +11,8 @@
 // picks: phrases, reply, badge and head tables, text table, site configuration, gift and seal
 // catalogues, string tables plain and not, INI files, WAV sounds), corpus/room (chat links of
 // each command word, right-clicked links, the enter lines and colour words) and corpus/relay
-// (the media relay's messages: VP8 frames, Opus blocks, the other kinds, refused ones). Crashing
+// (the media relay's messages: VP8 frames, Opus blocks, the other kinds, refused ones) and
+// corpus/http (answers to the update library's GET: lengths, ranges, chunks, redirects). Crashing
 // inputs found later are
 // committed beside these by hand, named for what they hold.
 #include <zip.h>
@@ -717,6 +718,36 @@ void RelaySeeds() {
   Write("relay", "header_cut", RelayMessage(Kind::kSubscribe, {}).substr(0, 9));
 }
 
+// --- HTTP answers to the update library ---
+
+void HttpSeeds() {
+  Write("http", "ok", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello");
+  Write("http", "no_length", "HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n\r\n<version/>");
+  Write("http", "partial",
+        "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 100-104/200\r\n"
+        "Content-Length: 5\r\n\r\nworld");
+  Write(
+      "http", "range_inverted",
+      "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 9-3/20\r\nContent-Length: 1\r\n\r\nx");
+  Write("http", "range_unsatisfied",
+        "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */100\r\n\r\n");
+  Write("http", "chunked",
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n");
+  Write("http", "interim",
+        "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+  Write("http", "length_conflict",
+        "HTTP/1.1 200 OK\r\nContent-Length: 5\r\ncontent-length: 7\r\n\r\nhello");
+  Write("http", "body_longer", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nhello");
+  Write("http", "body_shorter", "HTTP/1.1 200 OK\r\nContent-Length: 20\r\n\r\nhello");
+  Write("http", "redirect_loop",
+        "HTTP/1.1 302 Found\r\nLocation: /again\r\nContent-Length: 0\r\n\r\n");
+  Write(
+      "http", "redirect_away",
+      "HTTP/1.1 301 Moved\r\nLocation: http://update.example/ver.xml\r\nContent-Length: 0\r\n\r\n");
+  Write("http", "status_garbage", "HTTP/1.1 2x0 OK\r\n\r\n");
+  Write("http", "not_http", "<version ver=\"1\"/>");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -735,6 +766,7 @@ int main(int argc, char** argv) {
   SkinSeeds();
   RoomSeeds();
   RelaySeeds();
+  HttpSeeds();
   std::printf("wrote %d seeds under %s\n", g_written, argv[1]);
   return 0;
 }
