@@ -21,31 +21,43 @@ using View = std::u16string_view;
 
 enum class Encoding { kUtf8, kUtf16Le, kUtf16Be };
 
-// One INI file as lines without their line ends. A line of a UTF-8 file whose bytes are not
-// UTF-8 keeps them (`unreadable`, empty for every other line) and is written back as it was
-// until a write replaces it; a UTF-16 file is written back as UTF-16, its code units as they
-// were, and a last odd byte too: a write never loses what was not read.
+// What a line of the file was beside its text: its line end, and the bytes of a line of a
+// UTF-8 file that are not UTF-8 (empty for every other line).
+struct LineKept {
+  bool crlf = false;
+  std::string unreadable;
+};
+
+// One INI file as lines without their line ends. Each line is written back with the line end it
+// had (new lines with the first line's), a line of bytes that are not UTF-8 as it was until a
+// write replaces it, and a UTF-16 file as UTF-16 with its code units as they were and a last
+// odd byte: a write never loses what was not read.
 struct IniFile {
   std::vector<Text> lines;
-  std::vector<std::string> unreadable;  // one per line
+  std::vector<LineKept> kept;  // one per line
   bool crlf = false;
   bool utf8_bom = false;
   Encoding encoding = Encoding::kUtf8;
   std::string odd_byte;  // of a UTF-16 file of odd length
 
+  void Add(Text line, bool line_crlf, std::string unreadable = std::string()) {
+    if (lines.empty()) crlf = line_crlf;
+    lines.push_back(std::move(line));
+    kept.push_back({line_crlf, std::move(unreadable)});
+  }
   void Erase(size_t first, size_t last) {
     lines.erase(lines.begin() + static_cast<ptrdiff_t>(first),
                 lines.begin() + static_cast<ptrdiff_t>(last));
-    unreadable.erase(unreadable.begin() + static_cast<ptrdiff_t>(first),
-                     unreadable.begin() + static_cast<ptrdiff_t>(last));
+    kept.erase(kept.begin() + static_cast<ptrdiff_t>(first),
+               kept.begin() + static_cast<ptrdiff_t>(last));
   }
   void Insert(size_t at, Text line) {
     lines.insert(lines.begin() + static_cast<ptrdiff_t>(at), std::move(line));
-    unreadable.insert(unreadable.begin() + static_cast<ptrdiff_t>(at), std::string());
+    kept.insert(kept.begin() + static_cast<ptrdiff_t>(at), LineKept{crlf, std::string()});
   }
   void Replace(size_t at, Text line) {
     lines[at] = std::move(line);
-    unreadable[at].clear();
+    kept[at].unreadable.clear();
   }
 };
 
@@ -101,21 +113,19 @@ Text DecodeUtf16(std::string_view bytes, bool big_endian) {
   return out;
 }
 
-// Splits `text` (UTF-16 code units, or UTF-8 bytes) at its line feeds, each line without its
-// line end; `take` gets each line.
+// Splits `text` (UTF-16 code units, or UTF-8 bytes) at its line feeds; `take` gets each line
+// without its line end, and whether that was a carriage return and a line feed.
 template <typename String, typename Take>
-void SplitLines(const String& text, IniFile& file, Take take) {
+void SplitLines(const String& text, Take take) {
   using Char = typename String::value_type;
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find(Char('\n'), start);
     if (end == String::npos) end = text.size();
     String line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == Char('\r')) {
-      line.pop_back();
-      if (file.lines.empty()) file.crlf = true;
-    }
-    take(std::move(line));
+    const bool crlf = !line.empty() && line.back() == Char('\r');
+    if (crlf) line.pop_back();
+    take(std::move(line), crlf);
     start = end + 1;
   }
 }
@@ -131,10 +141,7 @@ std::optional<IniFile> Load(const std::string& native) {
     file.encoding = le ? Encoding::kUtf16Le : Encoding::kUtf16Be;
     if (bytes.size() % 2 != 0) file.odd_byte = bytes.substr(bytes.size() - 1);
     const Text text = DecodeUtf16(std::string_view(bytes).substr(2), be);
-    SplitLines(text, file, [&](Text line) {
-      file.lines.push_back(std::move(line));
-      file.unreadable.emplace_back();
-    });
+    SplitLines(text, [&](Text line, bool crlf) { file.Add(std::move(line), crlf); });
     return file;
   }
   std::string_view body(bytes);
@@ -144,12 +151,13 @@ std::optional<IniFile> Load(const std::string& native) {
   }
   // Line feeds and carriage returns never stand inside a UTF-8 sequence: the file splits into
   // the same lines as its text does.
-  SplitLines(std::string(body), file, [&](std::string raw) {
+  SplitLines(std::string(body), [&](std::string raw, bool crlf) {
     Text line;
-    const bool readable = platform::Utf8ToUtf16(raw, line);
-    if (!readable) line = platform::Utf8ToUtf16(raw);
-    file.lines.push_back(std::move(line));
-    file.unreadable.push_back(readable ? std::string() : std::move(raw));
+    if (platform::Utf8ToUtf16(raw, line)) {
+      file.Add(std::move(line), crlf);
+    } else {
+      file.Add(platform::Utf8ToUtf16(raw), crlf, std::move(raw));
+    }
   });
   return file;
 }
@@ -161,21 +169,22 @@ void AppendUtf16(std::string& bytes, char16_t unit, bool big_endian) {
 }
 
 bool Save(const std::string& native, const IniFile& file) {
-  const Text end = file.crlf ? u"\r\n" : u"\n";
   std::string bytes;
   if (file.encoding != Encoding::kUtf8) {
     const bool be = file.encoding == Encoding::kUtf16Be;
     AppendUtf16(bytes, 0xFEFF, be);
-    for (const Text& line : file.lines)
-      for (const Text& part : {line, end})
-        for (char16_t unit : part) AppendUtf16(bytes, unit, be);
+    for (size_t i = 0; i < file.lines.size(); ++i) {
+      for (char16_t unit : file.lines[i]) AppendUtf16(bytes, unit, be);
+      if (file.kept[i].crlf) AppendUtf16(bytes, u'\r', be);
+      AppendUtf16(bytes, u'\n', be);
+    }
     bytes += file.odd_byte;
   } else {
     if (file.utf8_bom) bytes = "\xEF\xBB\xBF";
     for (size_t i = 0; i < file.lines.size(); ++i) {
-      bytes +=
-          file.unreadable[i].empty() ? platform::Utf16ToUtf8(file.lines[i]) : file.unreadable[i];
-      bytes += platform::Utf16ToUtf8(end);
+      const LineKept& kept = file.kept[i];
+      bytes += kept.unreadable.empty() ? platform::Utf16ToUtf8(file.lines[i]) : kept.unreadable;
+      bytes += kept.crlf ? "\r\n" : "\n";
     }
   }
   struct stat st;

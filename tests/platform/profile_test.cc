@@ -209,7 +209,7 @@ TEST_F(ProfileTest, WriteCreatesFileAndRefusesBrokenLines) {
 
 // A write keeps what the file held that was not read as text: lines of bytes that are not
 // UTF-8 stay byte for byte, a UTF-16 file stays UTF-16 with its unpaired surrogate and last odd
-// byte.
+// byte, every line keeps its line end.
 TEST_F(ProfileTest, WritesKeepWhatWasNotReadAsText) {
   const auto utf16 = [](std::u16string_view text) {
     std::string bytes = "\xFF\xFE";
@@ -226,6 +226,8 @@ TEST_F(ProfileTest, WritesKeepWhatWasNotReadAsText) {
       {"[A]\r\nname=\xD6\xD0\xCE\xC4\r\n[\xB6\xFE]\r\nk=1\r\n",
        "[A]\r\nname=\xD6\xD0\xCE\xC4\r\nnew=v\r\n[\xB6\xFE]\r\nk=1\r\n"},
       {utf16(u"[A]\nk=\xD800x\n") + "!", utf16(u"[A]\nk=\xD800x\nnew=v\n") + "!"},
+      // Each line keeps its own line end, and a carriage return before it stays in the value.
+      {"[A]\nk=0\r\r\nz=1\r\n", "[A]\nk=0\r\r\nz=1\r\nnew=v\n"},
   };
   for (const Case& c : cases) {
     WriteText(Path(), c.before);
