@@ -156,7 +156,8 @@ std::optional<IniFile> Load(const std::string& native) {
     if (platform::Utf8ToUtf16(raw, line)) {
       file.Add(std::move(line), crlf);
     } else {
-      file.Add(platform::Utf8ToUtf16(raw), crlf, std::move(raw));
+      Text lossy = platform::Utf8ToUtf16(raw);
+      file.Add(std::move(lossy), crlf, std::move(raw));
     }
   });
   return file;
