@@ -5,9 +5,10 @@
 #include "shell/FileUtil.h"
 #include "shell/TextUtil.h"
 
-CEnvConfig::CEnvConfig() {
+CEnvConfig::CEnvConfig() : CEnvConfig(GetAppFilePath(u"config.xml")) {}
+
+CEnvConfig::CEnvConfig(const CString& path) {
   CString current_id;
-  const CString path = GetAppFilePath(u"config.xml");
   if (FileExists(path)) {
     CXmlParse xml(path, CXmlParse::kLoadFile);
     if (!xml.Load()) return;

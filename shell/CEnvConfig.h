@@ -24,6 +24,8 @@ class CEnvConfig : public Singleton<CEnvConfig> {
  public:
   // Loads the file; a missing or malformed file gives an empty configuration.
   CEnvConfig();
+  // The same from another file (tests).
+  explicit CEnvConfig(const CString& path);
   ~CEnvConfig() override;
 
   // The current site's skin folder; empty when no site is current.

@@ -5,8 +5,9 @@
 #include "shell/FileUtil.h"
 #include "shell/TextUtil.h"
 
-CTextConfig::CTextConfig() {
-  const CString path = GetAppFilePath(u"textResource.xml");
+CTextConfig::CTextConfig() : CTextConfig(GetAppFilePath(u"textResource.xml")) {}
+
+CTextConfig::CTextConfig(const CString& path) {
   if (!FileExists(path)) return;
   CXmlParse xml(path, CXmlParse::kLoadFile);
   if (!xml.Load()) return;

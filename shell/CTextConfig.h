@@ -20,6 +20,8 @@ class CTextConfig : public Singleton<CTextConfig> {
  public:
   // Loads the file; a missing or malformed file gives an empty table.
   CTextConfig();
+  // The same from another file (tests).
+  explicit CTextConfig(const CString& path);
   ~CTextConfig() override;
 
   // The text of the key (compared exactly, letter case included); empty when absent.

@@ -19,11 +19,46 @@ namespace {
 using Text = std::u16string;
 using View = std::u16string_view;
 
-// One INI file as lines without their line ends.
+enum class Encoding { kUtf8, kUtf16Le, kUtf16Be };
+
+// What a line of the file was beside its text: its line end, and the bytes of a line of a
+// UTF-8 file that are not UTF-8 (empty for every other line).
+struct LineKept {
+  bool crlf = false;
+  std::string unreadable;
+};
+
+// One INI file as lines without their line ends. Each line is written back with the line end it
+// had (new lines with the first line's), a line of bytes that are not UTF-8 as it was until a
+// write replaces it, and a UTF-16 file as UTF-16 with its code units as they were and a last
+// odd byte: a write never loses what was not read.
 struct IniFile {
   std::vector<Text> lines;
+  std::vector<LineKept> kept;  // one per line
   bool crlf = false;
   bool utf8_bom = false;
+  Encoding encoding = Encoding::kUtf8;
+  std::string odd_byte;  // of a UTF-16 file of odd length
+
+  void Add(Text line, bool line_crlf, std::string unreadable = std::string()) {
+    if (lines.empty()) crlf = line_crlf;
+    lines.push_back(std::move(line));
+    kept.push_back({line_crlf, std::move(unreadable)});
+  }
+  void Erase(size_t first, size_t last) {
+    lines.erase(lines.begin() + static_cast<ptrdiff_t>(first),
+                lines.begin() + static_cast<ptrdiff_t>(last));
+    kept.erase(kept.begin() + static_cast<ptrdiff_t>(first),
+               kept.begin() + static_cast<ptrdiff_t>(last));
+  }
+  void Insert(size_t at, Text line) {
+    lines.insert(lines.begin() + static_cast<ptrdiff_t>(at), std::move(line));
+    kept.insert(kept.begin() + static_cast<ptrdiff_t>(at), LineKept{crlf, std::string()});
+  }
+  void Replace(size_t at, Text line) {
+    lines[at] = std::move(line);
+    kept[at].unreadable.clear();
+  }
 };
 
 enum class LineKind { kOther, kSection, kKey };
@@ -78,47 +113,81 @@ Text DecodeUtf16(std::string_view bytes, bool big_endian) {
   return out;
 }
 
+// Splits `text` (UTF-16 code units, or UTF-8 bytes) at its line feeds; `take` gets each line
+// without its line end, and whether that was a carriage return and a line feed.
+template <typename String, typename Take>
+void SplitLines(const String& text, Take take) {
+  using Char = typename String::value_type;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(Char('\n'), start);
+    if (end == String::npos) end = text.size();
+    String line = text.substr(start, end - start);
+    const bool crlf = !line.empty() && line.back() == Char('\r');
+    if (crlf) line.pop_back();
+    take(std::move(line), crlf);
+    start = end + 1;
+  }
+}
+
 // Missing file: nullopt with GetLastError set.
 std::optional<IniFile> Load(const std::string& native) {
   std::string bytes;
   if (!platform::ReadWholeFile(native, bytes)) return std::nullopt;
   IniFile file;
-  Text text;
-  if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') {
-    text = DecodeUtf16(std::string_view(bytes).substr(2), false);
-  } else if (bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF') {
-    text = DecodeUtf16(std::string_view(bytes).substr(2), true);
-  } else {
-    std::string_view body(bytes);
-    if (body.substr(0, 3) == "\xEF\xBB\xBF") {
-      file.utf8_bom = true;
-      body.remove_prefix(3);
-    }
-    text = platform::Utf8ToUtf16(body);
+  const bool le = bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE';
+  const bool be = bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF';
+  if (le || be) {
+    file.encoding = le ? Encoding::kUtf16Le : Encoding::kUtf16Be;
+    if (bytes.size() % 2 != 0) file.odd_byte = bytes.substr(bytes.size() - 1);
+    const Text text = DecodeUtf16(std::string_view(bytes).substr(2), be);
+    SplitLines(text, [&](Text line, bool crlf) { file.Add(std::move(line), crlf); });
+    return file;
   }
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find(u'\n', start);
-    if (end == Text::npos) end = text.size();
-    Text line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == u'\r') {
-      line.pop_back();
-      if (file.lines.empty()) file.crlf = true;
-    }
-    file.lines.push_back(std::move(line));
-    start = end + 1;
+  std::string_view body(bytes);
+  if (body.substr(0, 3) == "\xEF\xBB\xBF") {
+    file.utf8_bom = true;
+    body.remove_prefix(3);
   }
+  // Line feeds and carriage returns never stand inside a UTF-8 sequence: the file splits into
+  // the same lines as its text does.
+  SplitLines(std::string(body), [&](std::string raw, bool crlf) {
+    Text line;
+    if (platform::Utf8ToUtf16(raw, line)) {
+      file.Add(std::move(line), crlf);
+    } else {
+      Text lossy = platform::Utf8ToUtf16(raw);
+      file.Add(std::move(lossy), crlf, std::move(raw));
+    }
+  });
   return file;
 }
 
+void AppendUtf16(std::string& bytes, char16_t unit, bool big_endian) {
+  const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+  bytes += big_endian ? high : low;
+  bytes += big_endian ? low : high;
+}
+
 bool Save(const std::string& native, const IniFile& file) {
-  Text text;
-  for (const Text& line : file.lines) {
-    text += line;
-    text += file.crlf ? u"\r\n" : u"\n";
+  std::string bytes;
+  if (file.encoding != Encoding::kUtf8) {
+    const bool be = file.encoding == Encoding::kUtf16Be;
+    AppendUtf16(bytes, 0xFEFF, be);
+    for (size_t i = 0; i < file.lines.size(); ++i) {
+      for (char16_t unit : file.lines[i]) AppendUtf16(bytes, unit, be);
+      if (file.kept[i].crlf) AppendUtf16(bytes, u'\r', be);
+      AppendUtf16(bytes, u'\n', be);
+    }
+    bytes += file.odd_byte;
+  } else {
+    if (file.utf8_bom) bytes = "\xEF\xBB\xBF";
+    for (size_t i = 0; i < file.lines.size(); ++i) {
+      const LineKept& kept = file.kept[i];
+      bytes += kept.unreadable.empty() ? platform::Utf16ToUtf8(file.lines[i]) : kept.unreadable;
+      bytes += kept.crlf ? "\r\n" : "\n";
+    }
   }
-  std::string bytes = file.utf8_bom ? "\xEF\xBB\xBF" : "";
-  bytes += platform::Utf16ToUtf8(text);
   struct stat st;
   mode_t mode = stat(native.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
   return platform::SaveSettingsFile(native, std::move(bytes), mode);
@@ -149,7 +218,9 @@ size_t FindKey(const IniFile& file, size_t header, View key) {
 }
 
 void AddUnique(std::vector<Text>& list, View name) {
-  if (name.empty()) return;  // an empty name would end the list early
+  // An empty name would end the list early, and a name holding a NUL would split in two and
+  // end it early too: neither can be listed, nor asked for by name.
+  if (name.empty() || name.find(u'\0') != View::npos) return;
   for (const Text& existing : list)
     if (EqualNoCase(existing, name)) return;
   list.emplace_back(name);
@@ -298,8 +369,7 @@ bool ApplyWrite(IniFile& file, const WCHAR* section, const WCHAR* key, const WCH
     if (header == Text::npos) return false;
     // Every copy of the section goes.
     while (header != Text::npos) {
-      file.lines.erase(file.lines.begin() + static_cast<ptrdiff_t>(header),
-                       file.lines.begin() + static_cast<ptrdiff_t>(SectionEnd(file, header)));
+      file.Erase(header, SectionEnd(file, header));
       header = FindSection(file, section);
     }
     return true;
@@ -307,21 +377,20 @@ bool ApplyWrite(IniFile& file, const WCHAR* section, const WCHAR* key, const WCH
   size_t line = header == Text::npos ? Text::npos : FindKey(file, header, key);
   if (value == nullptr) {
     if (line == Text::npos) return false;
-    file.lines.erase(file.lines.begin() + static_cast<ptrdiff_t>(line));
+    file.Erase(line, line + 1);
     return true;
   }
   if (line != Text::npos) {
     // Keep the key as it is spelled in the file.
-    file.lines[line] = Text(Classify(file.lines[line]).name) + u"=" + value;
+    file.Replace(line, Text(Classify(file.lines[line]).name) + u"=" + value);
   } else if (header != Text::npos) {
     size_t insert = header + 1;
     for (size_t i = header + 1, end = SectionEnd(file, header); i < end; ++i)
       if (Classify(file.lines[i]).kind == LineKind::kKey) insert = i + 1;
-    file.lines.insert(file.lines.begin() + static_cast<ptrdiff_t>(insert),
-                      Text(key) + u"=" + value);
+    file.Insert(insert, Text(key) + u"=" + value);
   } else {
-    file.lines.push_back(u"[" + Text(section) + u"]");
-    file.lines.push_back(Text(key) + u"=" + value);
+    file.Insert(file.lines.size(), u"[" + Text(section) + u"]");
+    file.Insert(file.lines.size(), Text(key) + u"=" + value);
   }
   return true;
 }

@@ -10,10 +10,13 @@
 // - writing with a null key deletes the section, with a null value deletes the key; a missing
 //   file is created (its folder must exist); new sections go at the end, new keys after the
 //   last key of their section; comments (";") and every other line are kept.
-// Files are read as UTF-8 (a UTF-16 file with a byte-order mark is read too) and written as
-// UTF-8 with the line ends they had, through an atomic replace (in the background when the
-// program asks, background_file_writer.h). Writers in every process are serialised; readers
-// always see a whole file.
+// Files are read as UTF-8 (a UTF-16 file with a byte-order mark is read too) and written in the
+// encoding and with the line ends they had (each line its own, new lines the first line's); a
+// line whose bytes are not UTF-8 reads with U+FFFD in their place and is written back byte for
+// byte while no write replaces it. Writes go
+// through an atomic replace (in the background when the program asks,
+// background_file_writer.h). Writers in every process are serialised; readers always see a
+// whole file.
 #pragma once
 
 #include <cstddef>

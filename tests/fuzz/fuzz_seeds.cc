@@ -7,7 +7,13 @@
 // and style the reader knows) and corpus/pack (packages as the site makes them, and the
 // hostile ones the checks refuse, and the description file), corpus/text (chat texts, room
 // requests, server lists, settings, the site's XML answers, an account list, the update server's
-// version file, Content-Range values). Crashing inputs found later are
+// version file, Content-Range values), corpus/skin (each skin and package file a leading byte
+// picks: phrases, reply, badge and head tables, text table, site configuration, gift and seal
+// catalogues, string tables plain and not, INI files, WAV sounds), corpus/room (chat links of
+// each command word, right-clicked links, the enter lines and colour words) and corpus/relay
+// (the media relay's messages: VP8 frames, Opus blocks, the other kinds, refused ones) and
+// corpus/http (answers to the update library's GET: lengths, ranges, chunks, redirects). Crashing
+// inputs found later are
 // committed beside these by hand, named for what they hold.
 #include <zip.h>
 #include <zlib.h>
@@ -20,6 +26,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/media/codec_wire/relay_wire.h"
+#include "platform/media/codec_wire/video_codec.h"
+#include "platform/media/codec_wire/voice_codec.h"
 #include "tests/picture_encoders.h"
 
 namespace {
@@ -514,6 +523,231 @@ void TextSeeds() {
   Write("text", "content_range_unsatisfied", "bytes */18446744073709551615");
 }
 
+// --- Skin and package files (the first byte picks the reader) ---
+
+void SkinSeeds() {
+  const auto skin = [](const std::string& name, char reader, const std::string& body) {
+    Write("skin", name, std::string(1, reader) + body);
+  };
+  const std::string decl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  skin("phrases", 0,
+       decl +
+           "<chats><chat index=\"1\" text=\"hello\"/><!-- c --><chat index=\" +2x\" "
+           "text=\"&lt;b&gt;&#x4F60;\"/><chat index=\"1\" text=\"twice\"/>"
+           "<chat text=\"no index\"/><chat index=\"99999999999\"/></chats>");
+  skin("phrases_broken", 0, "<chats><chat index=\"1\" text=\"open");
+  skin("reply", 1, decl + "<reply><context text=\"away [/12] back soon\"/></reply>");
+  skin("reply_empty", 1, "<reply/>");
+  skin("badges", 2,
+       decl +
+           "<Heads><Head index=\"0\" level=\"0\" tip=\"guest\" pic=\"badge0.bmp\"/>"
+           "<!-- c --><Head index=\"2\" level=\"200\" tip=\"VIP\" pic=\"b2.bmp\" "
+           "gif=\"b2.gif\"/><Head index=\"3\" level=\"-7\" pic=\"../x.bmp\" gif=\"a\\b\"/>"
+           "<Head index=\"4\" level=\"99999999999999\"/></Heads>");
+  skin("heads", 3,
+       decl +
+           "<ImageHeaders><ImageHeader type=\"1\"><item index=\"1\" pic=\"1\"/>"
+           "<item index=\"2\" pic=\"..\"/></ImageHeader><ImageHeader type=\"1\"/>"
+           "<ImageHeader type=\"-2\"><item pic=\"7\"/><!-- c --></ImageHeader>"
+           "</ImageHeaders>");
+  skin("text_table", 4,
+       decl +
+           "<TEXT><res keyname=\"IDS_VERSION_BROAD_NAME\" value=\"Brand\"/><!-- c -->"
+           "<res keyname=\"IDS_X\"/><res value=\"no key\"/></TEXT>");
+  skin("site_config", 5,
+       decl +
+           "<config><SiteSeries name=\"series\"><site id=\"1\" name=\"one\" guid=\"{x}\" "
+           "flag=\"1\" skinpath=\"series\\1\"/><site id=\"1\" flag=\"0\"/><!-- c -->"
+           "<site id=\"2\" flag=\"1\" skinpath=\"..\\..\"/></SiteSeries>"
+           "<SiteQuery hosts=\"host%d.example\" port=\"99999\"/></config>");
+  skin("gifts", 6,
+       decl +
+           "<Gifts><Gift type=\"hot\" index=\"0\"><item id=\"101\" name=\"rose\" unit=\"one\" "
+           "value=\"10\" flag=\"1\" tip=\"tip\" propid=\"5\" pic=\"101.gif\"/>"
+           "<item id=\"../1\" name=\"bad\"/><item id=\"1234567890123456\"/>"
+           "<item id=\"7\" propid=\"x\"/><item id=\"8\" value=\"-99999999999999999999\"/>"
+           "</Gift><!-- c --><Gift type=\"a very long tab caption that goes on and on\" "
+           "index=\"12345678901234567890\"/></Gifts>");
+  skin("seals", 7,
+       decl +
+           "<Seals><Seal type=\"room\" index=\"0\"><item id=\"10001\" propid=\"10001\" "
+           "name=\"pig\" tip=\"t\" pic=\"10001.bmp\" type=\"1\" value=\"1000\"/>"
+           "<item id=\"10003\" pic=\"../x.bmp\"/><item id=\"x\"/></Seal><Seal/><Seal/>"
+           "<Seal/><Seal type=\"fifth\"/></Seals>");
+  skin("string_table_plain", 8,
+       decl +
+           "<STRINGTABLE>\n  <string id=\"10451\" value=\"a &amp; b &#20320; &#x597D;\"/>\n"
+           "  <!-- c --><s id='7' value='q&quot;'/><string id=\"x\" value=\"skipped\"/>"
+           "<string id=\"4294967295\" value=\"big\"/></STRINGTABLE>\n");
+  skin("string_table_library", 8,
+       "<!DOCTYPE STRINGTABLE><STRINGTABLE><string id=\"1\" value=\"tab\there\"/>"
+       "<string id=\"2\">text</string><![CDATA[x]]></STRINGTABLE>");
+  skin("string_table_not", 8, "<OTHER><string id=\"1\" value=\"v\"/></OTHER>");
+  skin("ini", 9,
+       "[Sysconfig]\r\nport = 8000 \r\n; note\r\nname=\"quoted\"\r\n[sysconfig]\r\nport=1\r\n"
+       "[Empty]\r\n=novalue\r\nno equals\r\n[Open\r\n");
+  skin("ini_utf16", 9, std::string("\xFF\xFE[\0a\0]\0\n\0k\0=\0v\0", 16));
+  skin("ini_bom", 9, "\xEF\xBB\xBF[a]\nk=v\n");
+  const auto le = [](uint32_t v, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    return out;
+  };
+  const std::string fmt =
+      "fmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(8000, 4) + le(16000, 4) + le(2, 2) + le(16, 2);
+  const std::string pcm = "data" + le(8, 4) + std::string(8, '\x10');
+  skin("wav", 10,
+       "RIFF" + le(static_cast<uint32_t>(4 + fmt.size() + pcm.size()), 4) + "WAVE" + fmt + "LIST" +
+           le(3, 4) + std::string("abc\0", 4) + pcm);
+  skin("wav_sizes_lie", 10,
+       "RIFF" + le(0xFFFFFFF0u, 4) + "WAVE" + fmt + "data" + le(0x7FFFFFFF, 4) + "xy");
+  skin("wav_not_pcm", 10, "RIFF" + le(28, 4) + "WAVE" + "fmt " + le(4, 4) + le(85, 2));
+}
+
+// --- Room links and data files (the first byte picks the reader) ---
+
+void RoomSeeds() {
+  const auto room = [](const std::string& name, char reader, const std::string& body) {
+    Write("room", name, std::string(1, reader) + body);
+  };
+  const std::string base = "http://127.0.0.1/";
+  const char* const links[] = {"video=1&userid=77&",
+                               "open=1&userid=4294967301&",
+                               "photo=1&",
+                               "userid=77&",
+                               "link=http://127.0.0.1/x&",
+                               "link=file:///etc/passwd&",
+                               "money=1&",
+                               "worldchat=77&",
+                               "broomid=5&url=http://127.0.0.1/a%26b%25&",
+                               "crossrank=1&",
+                               "luckgift=1&",
+                               "flash=1&giftid=101&",
+                               "replay=1&a gift line&",
+                               "replay=0&&",
+                               "signid=49999&flag=3&",
+                               "signid=1&xsignid=49999&",
+                               "userid=&userid=99999999999999999999&"};
+  int i = 0;
+  for (const std::string link : links) {
+    // Named for the command word, numbered for the words met more than once.
+    room("link_" + link.substr(0, link.find('=')) + "_" + std::to_string(i++), 0,
+         base + "?" + link);
+  }
+  room("link_no_word", 0, base + "?nothing=1&");
+  room("link_amp_first", 0, base + "&x?userid=1");
+  room("name_link", 1, "userid=77&level=3&");
+  room("broadcast_link", 6, "broomid=5&url=http://127.0.0.1/&");
+  room("enter_tips", 2,
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Enterroomtips><Enterroomtip name=\"host\" "
+       "id=\"10001\" rgb=\"#FF0000\"/><!-- c --><Enterroomtip id=\"2\"/><Enterroomtip "
+       "rgb=\"red\"/></Enterroomtips>");
+  const std::string words =
+      "<Colorword><word index=\"1\" name=\"hi\" html=\"<b>hi</b>\"/><word index=\"x\"/>"
+      "<!-- c --><word index=\"99999999999\" html=\"&lt;i&gt;\"/></Colorword>";
+  room("colour_words", 3, words);
+  room("colour_words_bom", 3, "\xEF\xBB\xBF" + words);
+  room("colour_word_file", 4, "\xEF\xBB\xBF" + words);
+}
+
+// --- Media relay messages ---
+
+std::string RelayMessage(media_relay::Kind kind, const std::vector<uint8_t>& payload,
+                         uint32_t stream = 1) {
+  media_relay::Header header;
+  header.kind = kind;
+  header.stream = stream;
+  header.length = static_cast<uint32_t>(payload.size());
+  uint8_t head[media_relay::kHeaderBytes];
+  media_relay::EncodeHeader(header, head);
+  return std::string(reinterpret_cast<const char*>(head), sizeof head) +
+         std::string(payload.begin(), payload.end());
+}
+
+void RelaySeeds() {
+  using media_relay::Kind;
+  media_codec::VideoSettings settings;
+  settings.width = 32;
+  settings.height = 24;
+  media_codec::Vp8Encoder video;
+  std::string frames;
+  if (video.Open(settings)) {
+    media_codec::I420Picture picture;
+    picture.width = 32;
+    picture.height = 24;
+    picture.data.assign(media_codec::I420Picture::Bytes(32, 24), 0x80);
+    for (uint32_t n = 0; n < 3; ++n) {
+      for (size_t p = 0; p < 32 * 24; ++p) picture.data[p] = static_cast<uint8_t>(p * 7 + n * 40);
+      std::vector<uint8_t> out;
+      bool key = false;
+      if (video.Encode(picture, &out, &key))
+        frames += RelayMessage(Kind::kVideo, media_relay::VideoPayload(32, 24, n, key, out));
+    }
+  }
+  Write("relay", "video_frames", frames);
+  // A frame whose message says another size than the picture has.
+  if (!frames.empty()) {
+    std::string resized = frames.substr(0, frames.size());
+    resized[media_relay::kHeaderBytes] = 16;
+    Write("relay", "video_size_differs", resized);
+  }
+  media_codec::VoiceEncoder voice;
+  std::vector<std::vector<uint8_t>> packets;
+  if (voice.Open(16000, 1, 0)) {
+    std::vector<int16_t> samples(16000 / 50 * 3);
+    for (size_t k = 0; k < samples.size(); ++k) samples[k] = static_cast<int16_t>((k * 397) % 8000);
+    voice.Encode(samples.data(), samples.size(), &packets);
+  }
+  if (!packets.empty()) {
+    Write("relay", "voice_block",
+          RelayMessage(Kind::kAudio, media_relay::AudioPayload(16000, 1, 0, packets)) +
+              RelayMessage(Kind::kAudio, media_relay::AudioPayload(16000, 1, 9, packets)));
+    Write("relay", "voice_rate_changes",
+          RelayMessage(Kind::kAudio, media_relay::AudioPayload(16000, 1, 0, packets)) +
+              RelayMessage(Kind::kAudio, media_relay::AudioPayload(48000, 2, 3, {{0xFF, 0xFE}})));
+  }
+  const std::vector<uint8_t> key(media_relay::kKeyBytes, 7);
+  Write("relay", "other_kinds",
+        RelayMessage(Kind::kSubscriberHello, key) + RelayMessage(Kind::kPublisherHello, key) +
+            RelayMessage(Kind::kSubscribe, {}) + RelayMessage(Kind::kUnsubscribe, {}) +
+            RelayMessage(Kind::kKeyRequest, {}));
+  Write("relay", "video_too_wide",
+        RelayMessage(Kind::kVideo, media_relay::VideoPayload(641, 24, 0, true, {1, 2, 3})));
+  Write("relay", "voice_packet_overruns",
+        RelayMessage(Kind::kAudio, {0x80, 0x3E, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0xFF, 0x00, 1}));
+  Write("relay", "header_cut", RelayMessage(Kind::kSubscribe, {}).substr(0, 9));
+}
+
+// --- HTTP answers to the update library ---
+
+void HttpSeeds() {
+  Write("http", "ok", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello");
+  Write("http", "no_length", "HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n\r\n<version/>");
+  Write("http", "partial",
+        "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 100-104/200\r\n"
+        "Content-Length: 5\r\n\r\nworld");
+  Write(
+      "http", "range_inverted",
+      "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 9-3/20\r\nContent-Length: 1\r\n\r\nx");
+  Write("http", "range_unsatisfied",
+        "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */100\r\n\r\n");
+  Write("http", "chunked",
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n");
+  Write("http", "interim",
+        "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+  Write("http", "length_conflict",
+        "HTTP/1.1 200 OK\r\nContent-Length: 5\r\ncontent-length: 7\r\n\r\nhello");
+  Write("http", "body_longer", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nhello");
+  Write("http", "body_shorter", "HTTP/1.1 200 OK\r\nContent-Length: 20\r\n\r\nhello");
+  Write("http", "redirect_loop",
+        "HTTP/1.1 302 Found\r\nLocation: /again\r\nContent-Length: 0\r\n\r\n");
+  Write(
+      "http", "redirect_away",
+      "HTTP/1.1 301 Moved\r\nLocation: http://update.example/ver.xml\r\nContent-Length: 0\r\n\r\n");
+  Write("http", "status_garbage", "HTTP/1.1 2x0 OK\r\n\r\n");
+  Write("http", "not_http", "<version ver=\"1\"/>");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -529,6 +763,10 @@ int main(int argc, char** argv) {
   HtmlSeeds();
   PackSeeds();
   TextSeeds();
+  SkinSeeds();
+  RoomSeeds();
+  RelaySeeds();
+  HttpSeeds();
   std::printf("wrote %d seeds under %s\n", g_written, argv[1]);
   return 0;
 }

@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -120,6 +122,21 @@ TEST_F(ProfileTest, ListsOfSectionsAndKeys) {
   EXPECT_EQ(GetPrivateProfileSectionNamesW(buffer, 64, File().c_str()), 14u);
 }
 
+// A name holding a NUL cannot be listed whole: it is left out, and the names after it stay in
+// the list.
+TEST_F(ProfileTest, ListsLeaveOutNamesHoldingNul) {
+  const std::string text("[a\0b]\n[S]\nk\0=1\nkey=2\n[Next]\n", 28);
+  WriteText(Path(), text);
+  WCHAR buffer[64];
+  EXPECT_EQ(GetPrivateProfileSectionNamesW(buffer, 64, File().c_str()), 7u);
+  EXPECT_EQ(std::u16string(buffer, 8), std::u16string(u"S\0Next\0\0", 8));
+  EXPECT_EQ(GetPrivateProfileStringW(u"S", nullptr, u"", buffer, 64, File().c_str()), 4u);
+  EXPECT_EQ(std::u16string(buffer, 5), std::u16string(u"key\0\0", 5));
+  ASSERT_EQ(WritePrivateProfileStringW(u"Added", u"x", u"y", File().c_str()), TRUE);
+  EXPECT_EQ(GetPrivateProfileSectionNamesW(buffer, 64, File().c_str()), 13u);
+  EXPECT_EQ(std::u16string(buffer, 14), std::u16string(u"S\0Next\0Added\0\0", 14));
+}
+
 TEST_F(ProfileTest, ReadIntegers) {
   struct Case {
     const char16_t* key;
@@ -188,6 +205,37 @@ TEST_F(ProfileTest, WriteCreatesFileAndRefusesBrokenLines) {
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
   }
   EXPECT_EQ(ReadText(dir_.File("NEW.ini")), "[S]\nk=v\n");
+}
+
+// A write keeps what the file held that was not read as text: lines of bytes that are not
+// UTF-8 stay byte for byte, a UTF-16 file stays UTF-16 with its unpaired surrogate and last odd
+// byte, every line keeps its line end.
+TEST_F(ProfileTest, WritesKeepWhatWasNotReadAsText) {
+  const auto utf16 = [](std::u16string_view text) {
+    std::string bytes = "\xFF\xFE";
+    for (char16_t c : text) {
+      bytes += static_cast<char>(c & 0xFF);
+      bytes += static_cast<char>(c >> 8);
+    }
+    return bytes;
+  };
+  struct Case {
+    std::string before;
+    std::string after;
+  } cases[] = {
+      {"[A]\r\nname=\xD6\xD0\xCE\xC4\r\n[\xB6\xFE]\r\nk=1\r\n",
+       "[A]\r\nname=\xD6\xD0\xCE\xC4\r\nnew=v\r\n[\xB6\xFE]\r\nk=1\r\n"},
+      {utf16(u"[A]\nk=\xD800x\n") + "!", utf16(u"[A]\nk=\xD800x\nnew=v\n") + "!"},
+      // Each line keeps its own line end, and a carriage return before it stays in the value.
+      {"[A]\nk=0\r\r\nz=1\r\n", "[A]\nk=0\r\r\nz=1\r\nnew=v\n"},
+  };
+  for (const Case& c : cases) {
+    WriteText(Path(), c.before);
+    ASSERT_EQ(WritePrivateProfileStringW(u"A", u"new", u"v", File().c_str()), TRUE);
+    std::ifstream in(Path(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.after)
+        << static_cast<int>(&c - cases);
+  }
 }
 
 TEST_F(ProfileTest, ReadsUtf16FileWithByteOrderMark) {
