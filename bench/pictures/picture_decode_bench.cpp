@@ -237,7 +237,11 @@ struct LibraryFigure {
   double cpu_ms = 0;
   double growth_mb = 0;
   bool decoded = false;
+  bool gave_up = false;  // stopped by the bench's own bound
 };
+// giflib alone spends minutes on 16 MB of LZW clear codes (it empties its whole table of codes
+// at each): the bench gives it no more bytes past this much CPU time, and says so.
+constexpr int64_t kLibraryGifCapNs = 2'000'000'000;
 LibraryFigure LibraryView(const std::string& path) {
   LibraryFigure f;
   std::string bytes;
@@ -247,7 +251,8 @@ LibraryFigure LibraryView(const std::string& path) {
   f.growth_mb = PeakGrowthMb([&] {
     platform::gdi::DecodedPicture picture;
     const int64_t start = bench::ThreadCpuNs();
-    f.decoded = plinovo_test::FormatLibraryDecode(bytes, SIZE{0, 0}, &picture);
+    f.decoded = plinovo_test::FormatLibraryDecode(bytes, SIZE{0, 0}, &picture, kLibraryGifCapNs,
+                                                  &f.gave_up);
     f.cpu_ms = MsSince(start);
   });
   return f;
@@ -381,6 +386,7 @@ int main(int argc, char** argv) {
       const bool with_library = view && library != plinovo_test::FormatLibrary::kNone;
       std::vector<double> hostile, reference, worker, decoded, preview_frames;
       std::vector<double> view_growth, library_cpu, library_growth, library_decoded;
+      int library_gave_up = 0;  // rounds the bench stopped the library in
       for (int r = 0; r < rounds; ++r) {
         // The view's worker and the format's library alone take turns on the hostile file too,
         // the library first in odd rounds.
@@ -389,6 +395,7 @@ int main(int argc, char** argv) {
           library_cpu.push_back(lf.cpu_ms);
           library_growth.push_back(lf.growth_mb);
           library_decoded.push_back(lf.decoded ? 1 : 0);
+          library_gave_up += lf.gave_up ? 1 : 0;
         }
         for (int k = 0; k < 2; ++k) {
           const bool subject_now = (r + k) % 2 == 0;
@@ -416,6 +423,7 @@ int main(int argc, char** argv) {
           library_cpu.push_back(lf.cpu_ms);
           library_growth.push_back(lf.growth_mb);
           library_decoded.push_back(lf.decoded ? 1 : 0);
+          library_gave_up += lf.gave_up ? 1 : 0;
         }
       }
       const bench::Spread h = bench::SpreadOf(hostile), ref = bench::SpreadOf(reference);
@@ -444,6 +452,13 @@ int main(int argc, char** argv) {
               bench::Show(bench::SpreadOf(library_cpu), 1).c_str(),
               bench::Show(bench::SpreadOf(library_growth), 1).c_str(), whole,
               library_decoded.size());
+          if (library_gave_up > 0)
+            std::printf(
+                "%-18s %-10s %s alone stopped by the bench at %.0f s of CPU in %d of %zu "
+                "rounds, not done\n",
+                f.name.c_str(), "", plinovo_test::FormatLibraryName(library),
+                static_cast<double>(kLibraryGifCapNs) / 1e9, library_gave_up,
+                library_decoded.size());
         } else {
           std::printf("%-18s %-10s no library of the format: nothing beside it\n", f.name.c_str(),
                       "");

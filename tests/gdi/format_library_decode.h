@@ -8,8 +8,10 @@
 
 #include <gif_lib.h>
 #include <png.h>
+#include <time.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -59,13 +61,25 @@ inline bool LibraryPngDecode(const std::string& bytes, platform::gdi::DecodedPic
   return true;
 }
 
+inline int64_t LibraryThreadCpuNs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
+}
+
 struct GifBytesRead {
   const std::string* bytes;
   size_t at = 0;
+  int64_t give_up_at_ns = 0;  // the thread's CPU clock past which no more bytes are given
+  bool gave_up = false;
 };
 
 inline int ReadGifBytes(GifFileType* gif, GifByteType* to, int n) {
   auto* read = static_cast<GifBytesRead*>(gif->UserData);
+  if (read->give_up_at_ns > 0 && LibraryThreadCpuNs() > read->give_up_at_ns) {
+    read->gave_up = true;
+    return 0;
+  }
   const size_t count =
       std::min(static_cast<size_t>(std::max(n, 0)), read->bytes->size() - read->at);
   std::memcpy(to, read->bytes->data() + read->at, count);
@@ -74,9 +88,20 @@ inline int ReadGifBytes(GifFileType* gif, GifByteType* to, int n) {
 }
 
 // giflib's DGifSlurp (every frame read and held, as its documentation reads a file), then the
-// first frame on its screen, its transparent colour clear.
-inline bool LibraryGifDecode(const std::string& bytes, platform::gdi::DecodedPicture* out) {
+// first frame on its screen, its transparent colour clear. With `cpu_cap_ns`, the caller's own
+// bound on a file giflib would take minutes over: no more bytes are given once the thread has
+// spent that much CPU time, and *gave_up says so.
+inline bool LibraryGifDecode(const std::string& bytes, platform::gdi::DecodedPicture* out,
+                             int64_t cpu_cap_ns = 0, bool* gave_up = nullptr) {
   GifBytesRead read{&bytes};
+  if (cpu_cap_ns > 0) read.give_up_at_ns = LibraryThreadCpuNs() + cpu_cap_ns;
+  struct Told {
+    GifBytesRead* read;
+    bool* gave_up;
+    ~Told() {
+      if (gave_up != nullptr) *gave_up = read->gave_up;
+    }
+  } told{&read, gave_up};
   int error = 0;
   GifFileType* gif = DGifOpen(&read, ReadGifBytes, &error);
   if (gif == nullptr) return false;
@@ -113,7 +138,8 @@ inline bool LibraryGifDecode(const std::string& bytes, platform::gdi::DecodedPic
 // smallest M/8 that covers it, the others whole, then shrunk by the program's shrinker. False
 // where the library gives up or there is no library for the format.
 inline bool FormatLibraryDecode(const std::string& bytes, SIZE shown,
-                                platform::gdi::DecodedPicture* out) {
+                                platform::gdi::DecodedPicture* out, int64_t gif_cpu_cap_ns = 0,
+                                bool* gave_up = nullptr) {
   const bool own = shown.cx <= 0 || shown.cy <= 0;
   bool decoded = false;
   switch (FormatLibraryOf(bytes)) {
@@ -121,7 +147,7 @@ inline bool FormatLibraryDecode(const std::string& bytes, SIZE shown,
       decoded = LibraryPngDecode(bytes, out);
       break;
     case FormatLibrary::kGif:
-      decoded = LibraryGifDecode(bytes, out);
+      decoded = LibraryGifDecode(bytes, out, gif_cpu_cap_ns, gave_up);
       break;
     case FormatLibrary::kJpeg:
       decoded = LibraryJpegDecodeAt(bytes, own ? 8 : LibraryJpegCoveringEighths(bytes, shown), out);
