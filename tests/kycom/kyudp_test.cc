@@ -196,6 +196,9 @@ TEST_F(KyudpTest, OverlongStringOrUnresolvableHostsSendNothing) {
   ASSERT_EQ(udp.query_bysite(std::u16string(254, u'x').c_str(), u"s"), 0);
   EXPECT_FALSE(responder.Receive(&from, 2000).empty());
 
+  // Names are answered by a resolver of the test's: nothing asks a real name server.
+  plinovo_test::StalledResolver resolver;
+  resolver.Release();
   kyudp_set_query_hosts("no-such-host-%d.invalid", 0);
   ASSERT_EQ(udp.query_bysite(u"a", u"b"), 0);
   responder.Receive(&from, 100);  // the two other copies of the 254 query
