@@ -62,7 +62,9 @@ class KYCOM_API kycom {
   kycom& operator=(const kycom&) = delete;
 
   // Starts a non-blocking connect; 0 when the attempt started (its outcome arrives as an
-  // event), -1 otherwise (no event follows). A kycom connects once.
+  // event), -1 otherwise (no event follows). A kycom connects once. A host name is looked up on
+  // the connection's own thread, never the caller's: one not found arrives as CLOSED, and a
+  // close while it is looked up does not wait for the resolver.
   int connect(const char16_t* host, uint16_t port);
   // Sends the record of `type` (even: a request, answered through the message callback with
   // `context`; odd: the answer to the server request that `header` describes). 0 when queued.

@@ -40,12 +40,27 @@ int kycom::Pimpl::connect(const char* host, uint16_t port) {
   usys_smartptr<kycomthread> thread = thread_;
   lock.unlock();
   // The reactor thread is not running yet, so nothing else touches the transceiver here.
-  if (!t->open() || t->connect(host, port) != 0) return -1;
+  if (!t->open()) return -1;
+  if (!usys_transceiver_tcp::is_name(host)) {
+    if (t->connect(host, port) != 0) return -1;
+    return thread->start();
+  }
+  // A name is looked up on the reactor's thread, never on the caller's (a resolver that does not
+  // answer would hold it for its whole time-out), and close walks away from the look-up.
+  usys_smartptr<usys_task> task(new ConnectTask(t, host, port, closing_));
+  if (reactor->post_task(task.get(), false) != 0) return -1;
   return thread->start();
+}
+
+void kycom::Pimpl::ConnectTask::execute() {
+  // A name not found (or a close meanwhile) ends the attempt as a refused connection does.
+  if (transceiver_->connect(host_.c_str(), port_, closing_.get()) != 0 && !closing_->load())
+    transceiver_->fail_connect();
 }
 
 int kycom::Pimpl::close() {
   usys_log(__FILE__, __LINE__, "kycom::Pimpl::close, this = %p", this);
+  closing_->store(true);
   usys_smartptr<gep_transceiver_tcp> t;
   usys_smartptr<usys_reactor> reactor;
   usys_smartptr<kycomthread> thread;

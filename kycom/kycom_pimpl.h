@@ -9,8 +9,11 @@
 // kycom_dispatch.cc; the deliverers that they call are members of this class.
 #pragma once
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <string>
 
 #include "kycom/core/usys_reactor_select.h"
 #include "kycom/core/usys_thread.h"
@@ -100,6 +103,24 @@ class kycom::Pimpl : public usys_timer_doozer, public ky::gep_session_tpl<kycom:
   friend class ky::gep_session_tpl<kycom::Pimpl>;
   void cancel_keepalive();
 
+  // The connect to a host name, run on the reactor's thread.
+  class ConnectTask : public usys_task {
+   public:
+    ConnectTask(usys_smartptr<gep_transceiver_tcp> transceiver, std::string host, uint16_t port,
+                std::shared_ptr<std::atomic<bool>> closing)
+        : transceiver_(std::move(transceiver)),
+          host_(std::move(host)),
+          port_(port),
+          closing_(std::move(closing)) {}
+    void execute() override;
+
+   private:
+    usys_smartptr<gep_transceiver_tcp> transceiver_;
+    std::string host_;
+    uint16_t port_;
+    std::shared_ptr<std::atomic<bool>> closing_;
+  };
+
   kycom* owner_;
   kycom_message_callback on_message_;
   kycom_event_callback on_event_;
@@ -112,6 +133,9 @@ class kycom::Pimpl : public usys_timer_doozer, public ky::gep_session_tpl<kycom:
   usys_smartptr<kycomthread> thread_;
   usys_smartptr<gep_transceiver_tcp> transceiver_;
   usys_reactor::timer_handle keepalive_;
+  // Set by close: a name still being looked up on the reactor's thread is walked away from, so
+  // that the join does not wait for the resolver. Shared with the connect task.
+  std::shared_ptr<std::atomic<bool>> closing_ = std::make_shared<std::atomic<bool>>(false);
 
   raw_receive_hook raw_receive_;
   raw_send_hook raw_send_;

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -17,6 +18,7 @@
 #include "kycom/gep/gep_result.h"
 #include "kycom/kyudp_frame.h"
 #include "kycom/msg/gep_body_codec.h"
+#include "platform/base/name_lookup.h"
 
 namespace {
 
@@ -98,6 +100,7 @@ class kyudp::Pimpl : public usys_handler {
 
   int close() {
     usys_log(__FILE__, __LINE__, "kyudp::Pimpl::close, this = %p", static_cast<void*>(this));
+    closing_.store(true);
     usys_smartptr<usys_reactor> reactor = std::move(reactor_);
     usys_smartptr<kyudpthread> thread = std::move(thread_);
     if (reactor) {
@@ -158,6 +161,7 @@ class kyudp::Pimpl : public usys_handler {
   void* user_;
   int socket_ = INVALID_SOCKET;
   bool opened_ = false;
+  std::atomic<bool> closing_{false};  // a query's name look-up gives up
   usys_smartptr<usys_reactor> reactor_;
   usys_smartptr<kyudpthread> thread_;
   std::vector<sockaddr_in> queried_;
@@ -205,13 +209,12 @@ void kyudp::Pimpl::send_query(const std::u16string& series, const std::u16string
   for (int i = 0; i < 3; ++i) {
     const std::string host = host_name(pattern, i);
     if (host.empty()) continue;
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_DGRAM;
-    addrinfo* found = nullptr;
-    if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) continue;
-    sockaddr_in to = *reinterpret_cast<sockaddr_in*>(found->ai_addr);
-    ::freeaddrinfo(found);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    // Walked away from when the kyudp closes: its close joins this thread.
+    const platform::LookupResult found = platform::LookUpIpv4(host, &to.sin_addr, &closing_);
+    if (found == platform::LookupResult::kStopped) return;
+    if (found != platform::LookupResult::kFound) continue;
     to.sin_port = htons(port);
     if (sendto(datagram.data(), static_cast<int>(datagram.size()), &to) > 0) remember_queried(to);
   }

@@ -217,17 +217,14 @@ class CLobbyWnd : public CWnd {
   };
   RoomReentry m_reentry;
   // The login connection: its attempt, hello, login, silence and back-off (the next step of each
-  // watch pass follows from it and the time), and the user's own login under way. When the main
+  // watch pass follows from it and the time), the user's own login under way, and the user's
+  // room entry still wanted (room entry requests carry its numbers as their context). When the main
   // window gives up waiting for the user's attempt, it is ended before the user is told
   // (AbandonLoginAttempt).
   LoginConnectionState m_link;
   // The logged-in session's windows are the user's on the screen: off while the login dialog
   // stands in for them (a change of user), so the session's notices do not bring them back.
   bool m_sessionOnScreen = false;
-  // Room entry requests carry a number as their context; the answer of the one the user still
-  // waits for is taken, any other (one the user was told had timed out) opens no room.
-  uintptr_t m_entryRequests = 0;
-  uintptr_t m_entryWanted = 0;
   SavedLobbyValues m_savedValues;  // what config.dat holds (last load or save)
   // The zone list was refused or not answered: the watch asks for it again on each pass until
   // it comes, so the lobby never waits on a list that will not come.

@@ -37,7 +37,7 @@ LRESULT CLobbyWnd::OnStatusTimeout(WPARAM, LPARAM mode) {
   } else if (mode == kPopupRoomEntry) {
     // The user was told: that entry's answer opens no room. The room's re-entry request is
     // not the user's wait and goes on (SendReentry).
-    m_entryWanted = 0;
+    m_link.entry().GiveUp();
   }
   return 0;
 }
@@ -69,7 +69,7 @@ void CLobbyWnd::TellSiteUnreachable() {
 void CLobbyWnd::EndSessionWork() {
   KillTimer(kLobbyDailyMessageTimer);
   m_workers.EndSession();
-  m_entryWanted = 0;
+  m_link.entry().SessionEnded();
   m_reentry = RoomReentry{};
   // The session's room went with it: a lost-connection notice it posted before it went enters
   // no room for the next user.

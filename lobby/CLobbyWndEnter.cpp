@@ -49,8 +49,8 @@ void CLobbyWnd::RequestRoom(const CString& command) {
 void CLobbyWnd::SendEnterRoom() {
   if (!m_pLoginSession || !m_pLoginSession->connection()) return;
   const gep_msg_258 enter{ParseUserId(m_roomIdText)};
-  m_entryWanted = ++m_entryRequests;
-  m_pLoginSession->Send(258, &enter, reinterpret_cast<void*>(m_entryWanted));
+  const uintptr_t request = m_link.entry().Ask(m_pLoginSession->generation());
+  m_pLoginSession->Send(258, &enter, reinterpret_cast<void*>(request));
   LobbyHostCallback(WM_HOST_STATUS, 0, 3);
 }
 
@@ -75,7 +75,7 @@ void CLobbyWnd::SendReentry() {
       GetTickCount() - m_reentry.sentTick < kReentryAnswerPatienceMs)
     return;
   const gep_msg_258 enter{ParseUserId(m_roomIdText)};
-  m_reentry.request = ++m_entryRequests;
+  m_reentry.request = m_link.entry().TakeNumber();
   m_reentry.sentOn = connection;
   m_reentry.sentTick = GetTickCount();
   m_pLoginSession->Send(258, &enter, reinterpret_cast<void*>(m_reentry.request));
@@ -83,15 +83,14 @@ void CLobbyWnd::SendReentry() {
 }
 
 void CLobbyWnd::OnEnterRoomAnswer(KyComSession*, const SessionMessageRecord& record) {
-  // Only the entry the user still waits for (not one told as timed out) or the room's
-  // re-entry, and neither of a session that has ended.
+  // Only the entry the user still waits for (RoomEntryState says which) or the room's re-entry,
+  // and neither of a session that has ended.
   const auto context = reinterpret_cast<uintptr_t>(record.context);
   const bool reentry = m_reentry.request != 0 && context == m_reentry.request;
-  if (!reentry && (m_entryWanted == 0 || context != m_entryWanted)) return;
   if (reentry)
     m_reentry.request = 0;
-  else
-    m_entryWanted = 0;
+  else if (!m_link.entry().TakeAnswer(context, record.generation))
+    return;
   const gep_msg_259* answer = SucceededAnswer<gep_msg_259>(record);
   if (answer == nullptr) return;
   if (answer->texts.empty()) return;

@@ -52,6 +52,7 @@ bool LoginConnectionState::TakeProbeAnswer(uintptr_t context, uint64_t attempt) 
 }
 
 void LoginConnectionState::LoggedIn(uint64_t attempt) {
+  entry_.LoggedIn(attempt);
   attempt_ = attempt;
   phase_ = Phase::kLive;
   lost_ = false;
@@ -60,6 +61,7 @@ void LoginConnectionState::LoggedIn(uint64_t attempt) {
 }
 
 void LoginConnectionState::Refused() {
+  entry_.Refused();
   phase_ = Phase::kIdle;
   lost_ = false;
   tryDue_ = false;
@@ -67,6 +69,7 @@ void LoginConnectionState::Refused() {
 }
 
 bool LoginConnectionState::Closed(uint64_t attempt, uint32_t now) {
+  entry_.Closed(attempt);
   if (attempt != attempt_) return false;
   const bool was_live = phase_ == Phase::kLive;
   phase_ = Phase::kClosed;
@@ -114,9 +117,12 @@ uint32_t LoginConnectionState::DueIn(uint32_t now) const {
 void LoginConnectionState::Reset() {
   const uintptr_t hellos = hellos_;  // numbers stay unique over the window's life
   const bool refused = refused_;
+  RoomEntryState entry = entry_;  // its numbers stay unique too
+  entry.SessionEnded();
   *this = LoginConnectionState();
   hellos_ = hellos;
   refused_ = refused;
+  entry_ = entry;
 }
 
 LoginConnectionState::Pass LoginConnectionState::Run(uint32_t now) {

@@ -30,6 +30,9 @@
 // answer (or the end of its connection) its login is: another start meanwhile would open a second
 // connection beside it.
 //
+// The user's room entry is part of it too (RoomEntryState): the connection's events (closed,
+// logged in, refused, reset) decide whether an entry asked on it is still wanted.
+//
 // Attempts are the login session's generations (KyComSession::generation). Plain data and
 // arithmetic on the tick clock; UI thread only.
 #pragma once
@@ -38,6 +41,7 @@
 
 #include "client/LobbyWndMessages.h"
 #include "lobby/ConnectionWatch.h"
+#include "lobby/RoomEntryState.h"
 
 class LoginConnectionState {
  public:
@@ -97,8 +101,8 @@ class LoginConnectionState {
   // wakes for it then, when that is sooner than its next pass.
   static constexpr uint32_t kNoneDue = UINT32_MAX;
   uint32_t DueIn(uint32_t now) const;
-  // Nobody is logged in any more: nothing is watched or brought back, and no login of the user's
-  // is under way. Whether the last answer refused is kept.
+  // Nobody is logged in any more: nothing is watched or brought back, no login of the user's is
+  // under way and no room entry is wanted. Whether the last answer refused is kept.
   void Reset();
 
   // The user's login starts; false (nothing changes) while its login is under way.
@@ -119,6 +123,11 @@ class LoginConnectionState {
   bool attempt_under_way() const { return attemptUnderWay_; }
   // The site's last answer to a hello or a login refused it.
   bool refused() const { return refused_; }
+
+  // The user's room entry: asked, answered and given up through it; the connection's events
+  // above end it.
+  RoomEntryState& entry() { return entry_; }
+  const RoomEntryState& entry() const { return entry_; }
 
   // One pass of the watch at `now` on the current attempt. A kReconnect is a try taken: the
   // window starts it (Begin with relogin), and the next one is counted from it.
@@ -155,4 +164,5 @@ class LoginConnectionState {
   bool tryDue_ = false;  // a try is due at dueAt_
   uint32_t dueAt_ = 0;
   ConnectionWatch watch_;
+  RoomEntryState entry_;
 };

@@ -22,6 +22,7 @@
 #include "platform/base/file.h"
 #include "platform/base/file_lock.h"
 #include "platform/base/path.h"
+#include "platform/base/worker_threads.h"
 #include "platform/base/zip_library.h"
 #include "shell/CXmlParse.h"
 
@@ -208,8 +209,17 @@ Fd OpenChildFolder(int parent, const std::string& name) {
   return Fd(openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
-// False with `why` saying what the entry's data broke.
-bool CopyEntryData(zip_t* archive, zip_uint64_t index, int out, uint64_t size, std::string* why) {
+// An install gives up at the program's end: between entries and between blocks of one, and
+// between the deletions of folders it set aside (the next start deletes the rest).
+bool Ending() { return platform::WorkerThreadsEnding(); }
+constexpr char kEndingWhy[] = "the program is ending";
+
+ResourceUnpackProbe g_unpack_probe = nullptr;
+
+// False with `why` saying what the entry's data broke, or that the unpack stopped (`stop_at_end`
+// and the program's end).
+bool CopyEntryData(zip_t* archive, zip_uint64_t index, int out, uint64_t size, bool stop_at_end,
+                   std::string* why) {
   std::unique_ptr<zip_file_t, EntryFileCloser> in(Zip().fopen_index(archive, index, 0));
   if (!in) {
     *why = "cannot be opened for reading";
@@ -218,6 +228,10 @@ bool CopyEntryData(zip_t* archive, zip_uint64_t index, int out, uint64_t size, s
   std::vector<char> block(kBlockSize);
   uint64_t written = 0;
   for (;;) {
+    if (stop_at_end && Ending()) {
+      *why = kEndingWhy;
+      return false;
+    }
     const zip_int64_t got = Zip().fread(in.get(), block.data(), block.size());
     if (got < 0) {
       *why = "has damaged data or a wrong checksum";
@@ -246,9 +260,9 @@ bool CopyEntryData(zip_t* archive, zip_uint64_t index, int out, uint64_t size, s
   return true;
 }
 
-// False with `why` naming the entry and what failed.
+// False with `why` naming the entry and what failed. A file that did not unpack whole is removed.
 bool ExtractEntry(zip_t* archive, zip_uint64_t index, int root, const CheckedEntry& entry,
-                  std::string* why) {
+                  bool stop_at_end, std::string* why) {
   Fd folder(dup(root));
   if (!folder.valid()) {
     *why = "the folder to unpack into cannot be opened";
@@ -271,7 +285,7 @@ bool ExtractEntry(zip_t* archive, zip_uint64_t index, int root, const CheckedEnt
     return false;
   }
   std::string broke;
-  if (!CopyEntryData(archive, index, out.get(), entry.size, &broke)) {
+  if (!CopyEntryData(archive, index, out.get(), entry.size, stop_at_end, &broke)) {
     out.Reset();
     unlinkat(folder.get(), name.c_str(), 0);
     *why = entry.named + " " + broke;
@@ -281,7 +295,7 @@ bool ExtractEntry(zip_t* archive, zip_uint64_t index, int root, const CheckedEnt
 }
 
 // `staged`: the folder was made for this unpack (an install's staging folder), so it is taken
-// as it is and never through a link.
+// as it is and never through a link, and the unpack stops (kPartial) at the program's end.
 // A refusal's reason, or what failed, goes to `why`.
 UnzipResult UnzipNative(const std::string& zip, const std::string& folder, const PackLimits& limits,
                         std::string* why, bool staged = false) {
@@ -309,7 +323,13 @@ UnzipResult UnzipNative(const std::string& zip, const std::string& folder, const
     return UnzipResult::kPartial;
   }
   for (size_t i = 0; i < entries.size(); ++i) {
-    if (!ExtractEntry(archive.get(), i, root.get(), entries[i], why)) return UnzipResult::kPartial;
+    if (staged && g_unpack_probe != nullptr) g_unpack_probe(i);
+    if (staged && Ending()) {
+      *why = kEndingWhy;
+      return UnzipResult::kPartial;
+    }
+    if (!ExtractEntry(archive.get(), i, root.get(), entries[i], staged, why))
+      return UnzipResult::kPartial;
   }
   return UnzipResult::kComplete;
 }
@@ -434,8 +454,9 @@ bool MoveEntry(int from_dir, const std::string& from, int to_dir, const std::str
 
 // Deletes the entry `name` of `dir`, a real folder with everything in it first; a link is
 // removed, never followed. Every deletion is a step of the install. False when something could
-// not go (what could is gone).
+// not go (what could is gone), or at the program's end, where it stops.
 bool DeleteEntry(int dir, const std::string& name) {
+  if (Ending()) return false;
   struct stat info;
   if (!EntryStat(dir, name, &info)) return errno == ENOENT;
   if (S_ISDIR(info.st_mode)) {
@@ -471,8 +492,8 @@ void SweepDoneAside(int dir, const std::string& name) {
   for (const std::string& entry : EntryNames(aside.get()))
     if (entry != kDoneMark) all &= DeleteEntry(aside.get(), entry);
   if (!all) {
-    std::fprintf(stderr, "resources: the set-aside folder %s could not be emptied; it goes later\n",
-                 name.c_str());
+    std::fprintf(stderr, "resources: the set-aside folder %s %s; it goes at the next start\n",
+                 name.c_str(), Ending() ? "is left at the end" : "could not be emptied");
     return;
   }
   if (unlinkat(aside.get(), kDoneMark, 0) == 0) Probe();
@@ -587,7 +608,7 @@ std::unique_ptr<platform::FileLock> LockFolder(const std::string& folder, int wa
     auto lock = std::make_unique<platform::FileLock>(folder + "/" + kLockBase, slice);
     if (lock->locked()) return lock;
     if (GetLastError() != ERROR_LOCK_VIOLATION) return nullptr;  // not a folder we may lock
-    if (Clock::now() >= deadline || (keep_waiting && !keep_waiting())) {
+    if (Clock::now() >= deadline || (keep_waiting && !keep_waiting()) || Ending()) {
       if (busy != nullptr) *busy = true;
       return nullptr;
     }
@@ -898,7 +919,11 @@ bool SwapIn(const std::string& folder, const PackInstall& install) {
       UnzipNative(platform::NativePath(install.zip), staging, install.limits, &why, true);
   if (unpacked != UnzipResult::kComplete) {
     RemoveTree(staging);
-    if (unpacked == UnzipResult::kRefused)
+    if (unpacked == UnzipResult::kPartial && Ending())
+      std::fprintf(stderr,
+                   "resources: the program is ending; the install stopped, nothing is "
+                   "installed\n");
+    else if (unpacked == UnzipResult::kRefused)
       std::fprintf(stderr, "resources: the package is refused, nothing is installed: %s\n",
                    why.c_str());
     else
@@ -1103,6 +1128,8 @@ std::string ResourceInstallStamp(const CString& folder) {
 }
 
 void SetResourceSwapProbe(ResourceSwapProbe probe) { g_probe = probe; }
+
+void SetResourceUnpackProbe(ResourceUnpackProbe probe) { g_unpack_probe = probe; }
 
 bool ReadPackDescription(const CString& path, PackDescription* description) {
   description->md5.Empty();

@@ -97,6 +97,12 @@ enum class PackInstallResult {
 // aside under a mark that is deleted last, so a kill while they are deleted leaves the rest to
 // the next start's sweep. Runs on a worker: it may wait for the lock.
 //
+// At the program's end (platform/base/worker_threads.h) the install stops where it is: a wait
+// for the lock gives up (kBusy); an unpack stops between entries or between blocks of one, its
+// staging folder goes, and nothing is installed (kFailed: `target` is as it was); a swap under
+// way runs through (a few renames), and the old folders it set aside are left marked for the
+// next start's sweep.
+//
 // Anyone who can write `target` can change the journal and the names in it, so a recovery
 // takes nothing on the journal's word alone: it follows no link, moves no link into place,
 // moves a folder out of place only when the unpack marked it as its own, never leaves two
@@ -134,6 +140,9 @@ std::string ResourceInstallStamp(const CString& folder);
 // shadow folder). Null (the default) calls nothing.
 using ResourceSwapProbe = void (*)(int step);
 void SetResourceSwapProbe(ResourceSwapProbe probe);
+// The same before each entry of an install's unpack, with the entry's index (0, 1, ...).
+using ResourceUnpackProbe = void (*)(size_t entry);
+void SetResourceUnpackProbe(ResourceUnpackProbe probe);
 
 // "res.xml": the root element "version" with the attributes "md5" (the package digest, compared
 // as written) and "name" (the package file name), each read into 128 characters.

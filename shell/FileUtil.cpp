@@ -15,6 +15,7 @@
 #include "platform/base/known_folders.h"
 #include "platform/base/nettle_library.h"
 #include "platform/base/path.h"
+#include "platform/base/worker_threads.h"
 
 bool FileExists(const CString& path) {
   if (path.IsEmpty()) return false;
@@ -107,6 +108,7 @@ CString GetFileMD5(const CString& path) {
   nettle->nettle_md5_init(&md5);
   uint8_t block[65536];
   for (;;) {
+    if (platform::WorkerThreadsEnding()) return CString();  // a worker stopped at the end
     const ssize_t count = read(fd, block, sizeof block);
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) return CString();

@@ -23,6 +23,7 @@ CString GetAppFilePath(const WCHAR* name);
 
 // MD5 of the file's bytes as 32 lower-case hexadecimal digits (any file size); empty when the
 // file cannot be opened or read, is no regular file (a FIFO or a device is refused without a
-// read that could wait), or the hashing library cannot be loaded. Reads the whole file: for a
-// file from outside, call it on a worker.
+// read that could wait), or the hashing library cannot be loaded; empty too once the program's
+// end was asked for (platform/base/worker_threads.h), between two blocks. Reads the whole file:
+// for a file from outside, call it on a worker.
 CString GetFileMD5(const CString& path);

@@ -1,7 +1,6 @@
 #include "kycom/core/usys_transceiver.h"
 
 #include <arpa/inet.h>
-#include <netdb.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 
 #include "kycom/core/usys_log.h"
 #include "kycom/gep/gep_header.h"
+#include "platform/base/name_lookup.h"
 
 usys_transceiver::usys_transceiver(usys_reactor* reactor, int send_limit, int receive_size)
     : reactor_(reactor),
@@ -83,19 +83,18 @@ void usys_transceiver_tcp::attach_connected(int fd) {
   if (reactor_) reactor_->register_handler(this);
 }
 
-int usys_transceiver_tcp::connect(const char* host, uint16_t port) {
+bool usys_transceiver_tcp::is_name(const char* host) {
+  return host != nullptr && std::isalpha(static_cast<unsigned char>(host[0]));
+}
+
+int usys_transceiver_tcp::connect(const char* host, uint16_t port, const std::atomic<bool>* stop) {
   if (host == nullptr || host[0] == '\0' || port == 0 || socket_ < 0) return -1;
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(port);
-  if (std::isalpha(static_cast<unsigned char>(host[0]))) {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (::getaddrinfo(host, nullptr, &hints, &found) != 0 || found == nullptr) return -1;
-    addr.sin_addr = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
-    ::freeaddrinfo(found);
+  if (is_name(host)) {
+    if (platform::LookUpIpv4(host, &addr.sin_addr, stop) != platform::LookupResult::kFound)
+      return -1;
   } else if (::inet_pton(AF_INET, host, &addr.sin_addr) != 1 ||
              addr.sin_addr.s_addr == INADDR_NONE) {
     return -1;

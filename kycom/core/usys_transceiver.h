@@ -70,8 +70,16 @@ class usys_transceiver_tcp : public usys_transceiver {
   // As usys_transceiver::send_datablock, writing at once when connected and nothing waits;
   // -1 also once closed.
   int send_datablock(const usys_data_block_ptr& block) override;
-  // Starts a connect to host:port (a host name or dotted numbers); -1 when refused at once.
-  int connect(const char* host, uint16_t port);
+  // Starts a connect to host:port (a host name or dotted numbers); -1 when refused at once, when
+  // the name is not found, or when `stop` (may be null) was set while it was looked up (the
+  // look-up is then walked away from: platform/base/name_lookup.h). A name's look-up waits for
+  // the resolver: call it with a name only where that wait may be stopped.
+  int connect(const char* host, uint16_t port, const std::atomic<bool>* stop = nullptr);
+  // Whether connect would look `host` up by name (it does not start with dotted numbers).
+  static bool is_name(const char* host);
+  // A connect that could not start on the reactor's thread ends as any failed one: closed, and
+  // the owner told (on_closed).
+  void fail_connect() { close_and_notify(); }
   // Takes over an accepted, connected socket (the listening side of tests and the test site).
   void attach_connected(int fd);
   virtual int accept() { return 0; }

@@ -50,6 +50,7 @@ std::unique_ptr<CurlApi> Load(const std::string& file_name, std::string* error) 
 #define PLATFORM_CURL_RESOLVE(name) \
   if (!Resolve(library, "curl_" #name, &api->name, error)) return nullptr;
   PLATFORM_CURL_FUNCTIONS(PLATFORM_CURL_RESOLVE)
+  if (!Resolve(library, "curl_easy_init", &api->raw_easy_init, error)) return nullptr;
   PLATFORM_CURL_RESOLVE(easy_setopt)
   PLATFORM_CURL_RESOLVE(easy_getinfo)
 #undef PLATFORM_CURL_RESOLVE

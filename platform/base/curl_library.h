@@ -26,7 +26,6 @@ namespace platform {
 
 // The functions of libcurl the program uses, besides the option and information calls.
 #define PLATFORM_CURL_FUNCTIONS(X)                                                           \
-  X(easy_init)                                                                               \
   X(easy_cleanup) X(easy_perform) X(easy_strerror) X(mime_init) X(mime_free) X(mime_addpart) \
       X(mime_name) X(mime_data) X(mime_filename) X(multi_init) X(multi_cleanup)              \
           X(multi_add_handle) X(multi_remove_handle) X(multi_perform) X(multi_poll)          \
@@ -36,6 +35,15 @@ struct CurlApi {
 #define PLATFORM_CURL_MEMBER(name) decltype(&::curl_##name) name = nullptr;
   PLATFORM_CURL_FUNCTIONS(PLATFORM_CURL_MEMBER)
 #undef PLATFORM_CURL_MEMBER
+
+  // curl_easy_init, the handle set to let go of a name look-up under way when its transfer is
+  // given up (CURLOPT_QUICK_EXIT): a transfer stopped at the end returns at once instead of
+  // waiting for the resolver's thread, which is left to end by itself.
+  CURL* easy_init() const {
+    CURL* easy = raw_easy_init();
+    if (easy != nullptr) SetOption(easy, CURLOPT_QUICK_EXIT, 1L);
+    return easy;
+  }
 
   // curl_easy_setopt with the value passed as the option's type range reads it.
   template <typename T>
@@ -76,6 +84,8 @@ struct CurlApi {
     return fits ? easy_getinfo(easy, info, out) : CURLE_BAD_FUNCTION_ARGUMENT;
   }
 
+  // curl_easy_init itself; use easy_init.
+  decltype(&::curl_easy_init) raw_easy_init = nullptr;
   // The variadic calls themselves; use SetOption and GetInfo.
   decltype(&::curl_easy_setopt) easy_setopt = nullptr;
   decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;

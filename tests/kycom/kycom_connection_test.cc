@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 #include "kycom/gep/gep_codec.h"
@@ -11,6 +13,8 @@
 #include "tests/kycom/kycom_test_peer.h"
 #include "tests/kycom/test_records.h"
 #include "tests/kycom/virtual_clock.h"
+#include "tests/stalled_resolver.h"
+#include "tests/test_patience.h"
 
 namespace {
 
@@ -66,6 +70,35 @@ TEST_F(KycomConnection, RefusedConnectEndsInClosed) {
   ASSERT_EQ(peer.Connect(dead_port), 0);
   Event e{};
   ASSERT_TRUE(peer.WaitEvent(&e));
+  EXPECT_EQ(e.event, KYCOM_EVENT_CLOSED);
+}
+
+// A host name is looked up on the connection's own thread: the caller of connect is never held
+// by the resolver, a name found connects, a name not found ends in CLOSED as a refused connect
+// does, and a close while the resolver holds the name returns at once (its join does not wait
+// for the resolver) and reports nothing.
+TEST_F(KycomConnection, AHostNameIsLookedUpWhereACloseCanWalkAwayFromIt) {
+  plinovo_test::StalledResolver resolver;
+  auto stalled = std::make_unique<KycomPeer>();
+  ASSERT_EQ(stalled->com.connect(u"site.test", listener.port()), 0);
+  ASSERT_TRUE(resolver.AwaitAsked(1));
+  const auto closing = std::chrono::steady_clock::now();
+  stalled.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - closing,
+            std::chrono::milliseconds(plinovo_test::PatientMs(1000)));
+  EXPECT_EQ(platform::LookupsInResolver(), 1) << "the close waited for the resolver";
+  resolver.Release();
+  EXPECT_TRUE(plinovo_test::StalledResolver::AwaitNoneInResolver());
+
+  KycomPeer found;
+  ASSERT_EQ(found.com.connect(u"site.test", listener.port()), 0);
+  Event e{};
+  ASSERT_TRUE(found.WaitEvent(&e));
+  EXPECT_EQ(e.event, KYCOM_EVENT_CONNECTED);
+  EXPECT_TRUE(listener.wait_connections(1, 3000));
+  KycomPeer missing;
+  ASSERT_EQ(missing.com.connect(u"nowhere.test", listener.port()), 0);
+  ASSERT_TRUE(missing.WaitEvent(&e));
   EXPECT_EQ(e.event, KYCOM_EVENT_CLOSED);
 }
 

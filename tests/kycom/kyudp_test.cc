@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "kycom/kyudp_frame.h"
 #include "kycom/kyudp_responder.h"
 #include "kycom/msg/gep_body_codec.h"
+#include "tests/stalled_resolver.h"
 #include "tests/test_patience.h"
 
 namespace {
@@ -194,11 +196,38 @@ TEST_F(KyudpTest, OverlongStringOrUnresolvableHostsSendNothing) {
   ASSERT_EQ(udp.query_bysite(std::u16string(254, u'x').c_str(), u"s"), 0);
   EXPECT_FALSE(responder.Receive(&from, 2000).empty());
 
+  // Names are answered by a resolver of the test's: nothing asks a real name server.
+  plinovo_test::StalledResolver resolver;
+  resolver.Release();
   kyudp_set_query_hosts("no-such-host-%d.invalid", 0);
   ASSERT_EQ(udp.query_bysite(u"a", u"b"), 0);
   responder.Receive(&from, 100);  // the two other copies of the 254 query
   responder.Receive(&from, 100);
   EXPECT_TRUE(responder.Receive(&from, 200).empty());
+}
+
+// The query's host names are looked up on the kyudp's thread; a kyudp released while the
+// resolver holds one is gone at once (its join does not wait for the resolver), and a name found
+// is queried.
+TEST_F(KyudpTest, ReleasedWhileTheResolverHoldsAQueryHostItEndsAtOnce) {
+  plinovo_test::StalledResolver resolver;
+  kyudp_set_query_hosts("site.test", 0);
+  auto stalled = std::make_unique<kyudp>(&Answers::Callback, &answers);
+  ASSERT_EQ(stalled->query_bysite(u"a", u"b"), 0);
+  ASSERT_TRUE(resolver.AwaitAsked(1));
+  const auto releasing = std::chrono::steady_clock::now();
+  stalled.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - releasing,
+            std::chrono::milliseconds(plinovo_test::PatientMs(1000)));
+  EXPECT_EQ(platform::LookupsInResolver(), 1) << "the release waited for the resolver";
+  resolver.Release();
+  EXPECT_TRUE(plinovo_test::StalledResolver::AwaitNoneInResolver());
+  EXPECT_FALSE(resolver.AwaitAsked(2, 0)) << "the released query asked for its other hosts";
+
+  kyudp udp(&Answers::Callback, &answers);
+  ASSERT_EQ(udp.query_bysite(u"a", u"b"), 0);
+  sockaddr_in from{};
+  EXPECT_FALSE(responder.Receive(&from, plinovo_test::PatientMs(2000)).empty());
 }
 
 struct SelfRelease {

@@ -3,6 +3,7 @@
 // and the head-image table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -483,4 +484,151 @@ TEST(LoginConnectionStateTest, ShortPeriodAndClosesThatAreNoLoss) {
   EXPECT_FALSE(user.Closed(1, 1000));
   EXPECT_EQ(user.Run(6000).step, LoginConnectionState::Step::kNone);
   EXPECT_EQ(user.DueIn(6000), LoginConnectionState::kNoneDue);
+}
+
+// The user's room entry as a table: the login connection's events and the user's asks, and after
+// each whether an entry is wanted and whether an answer to it would open the room. Logged in on
+// attempt 1 before the first row.
+namespace {
+
+enum class EntryEvent {
+  kAsk,        // the user asks on `attempt`
+  kAnswer,     // an answer to the last entry asked comes on `attempt`
+  kOldAnswer,  // an answer to the entry asked before the last comes on `attempt`
+  kReentry,    // the room's re-entry takes a number
+  kGiveUp,     // the user was told the entry timed out
+  kSilence,    // three keep-alive periods pass without an answer
+  kClosed,
+  kBegin,  // the lobby's own reconnect starts `attempt`
+  kLoggedIn,
+  kRefused,
+  kReset,
+};
+
+struct EntryRow {
+  EntryEvent event;
+  uint64_t attempt;
+  bool taken;   // kAnswer, kOldAnswer: the answer opens the room
+  bool wanted;  // after the row
+};
+
+}  // namespace
+
+TEST(LoginConnectionStateTest, TheUsersRoomEntryIsWantedUntilAnsweredOrItsConnectionEnds) {
+  using E = EntryEvent;
+  struct Case {
+    const char* what;
+    std::vector<EntryRow> rows;
+  };
+  const Case cases[] = {
+      {"answered once",
+       {{E::kAsk, 1, false, true}, {E::kAnswer, 1, true, false}, {E::kAnswer, 1, false, false}}},
+      {"a later ask replaces the first",
+       {{E::kAsk, 1, false, true},
+        {E::kAsk, 1, false, true},
+        {E::kOldAnswer, 1, false, true},
+        {E::kAnswer, 1, true, false}}},
+      {"the re-entry's numbers are not the entry's",
+       {{E::kAsk, 1, false, true}, {E::kReentry, 0, false, true}, {E::kAnswer, 1, true, false}}},
+      {"told as timed out",
+       {{E::kAsk, 1, false, true}, {E::kGiveUp, 0, false, false}, {E::kAnswer, 1, false, false}}},
+      {"a silence keeps it: the site that wakes answers on the same connection",
+       {{E::kAsk, 1, false, true}, {E::kSilence, 0, false, true}, {E::kAnswer, 1, true, false}}},
+      {"its connection closed",
+       {{E::kAsk, 1, false, true}, {E::kClosed, 1, false, false}, {E::kAnswer, 1, false, false}}},
+      {"the close of an older try changes nothing",
+       {{E::kAsk, 1, false, true}, {E::kClosed, 7, false, true}, {E::kAnswer, 1, true, false}}},
+      {"logged in again on another connection after a silence",
+       {{E::kAsk, 1, false, true},
+        {E::kSilence, 0, false, true},
+        {E::kBegin, 2, false, true},
+        {E::kLoggedIn, 2, false, false},
+        {E::kAnswer, 1, false, false}}},
+      {"asked on the connection that came back",
+       {{E::kClosed, 1, false, false},
+        {E::kBegin, 2, false, false},
+        {E::kLoggedIn, 2, false, false},
+        {E::kAsk, 2, false, true},
+        {E::kLoggedIn, 2, false, true},
+        {E::kAnswer, 1, false, true},
+        {E::kAnswer, 2, true, false}}},
+      {"refused",
+       {{E::kAsk, 1, false, true}, {E::kRefused, 0, false, false}, {E::kAnswer, 1, false, false}}},
+      {"the session ended",
+       {{E::kAsk, 1, false, true}, {E::kReset, 0, false, false}, {E::kAnswer, 1, false, false}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoginConnectionState link;
+    link.Begin(1, false, 0);
+    link.Connected(1);
+    ASSERT_TRUE(link.TakeHelloAnswer(link.TakeHelloTurn(1, 0), 1));
+    link.LoggedIn(1);
+    link.Watch(0, 30);
+    uint32_t now = 0;
+    uintptr_t last = 0;
+    uintptr_t before = 0;
+    std::vector<uintptr_t> numbers;
+    for (size_t i = 0; i < c.rows.size(); ++i) {
+      const EntryRow& row = c.rows[i];
+      SCOPED_TRACE(testing::Message() << "row " << i);
+      switch (row.event) {
+        case E::kAsk:
+          before = last;
+          last = link.entry().Ask(row.attempt);
+          numbers.push_back(last);
+          EXPECT_EQ(link.entry().wanted_request(), last);
+          break;
+        case E::kAnswer:
+          EXPECT_EQ(link.entry().TakeAnswer(last, row.attempt), row.taken);
+          break;
+        case E::kOldAnswer:
+          EXPECT_EQ(link.entry().TakeAnswer(before, row.attempt), row.taken);
+          break;
+        case E::kReentry:
+          numbers.push_back(link.entry().TakeNumber());
+          break;
+        case E::kGiveUp:
+          link.entry().GiveUp();
+          break;
+        case E::kSilence:
+          now += 90000;
+          link.Run(now);
+          ASSERT_TRUE(link.lost());
+          break;
+        case E::kClosed:
+          link.Closed(row.attempt, now);
+          break;
+        case E::kBegin:
+          link.Begin(row.attempt, true, now);
+          break;
+        case E::kLoggedIn:
+          link.LoggedIn(row.attempt);
+          break;
+        case E::kRefused:
+          link.Refused();
+          break;
+        case E::kReset:
+          link.Reset();
+          break;
+      }
+      EXPECT_EQ(link.entry().wanted(), row.wanted);
+    }
+    // Every request's number is its own.
+    std::sort(numbers.begin(), numbers.end());
+    EXPECT_EQ(std::adjacent_find(numbers.begin(), numbers.end()), numbers.end());
+    EXPECT_EQ(std::count(numbers.begin(), numbers.end(), 0u), 0);
+  }
+}
+
+// Numbers stay unique over the end of a session: an answer to an entry of the last session is
+// never taken for the next one's.
+TEST(LoginConnectionStateTest, EntryNumbersOutliveTheSession) {
+  LoginConnectionState link;
+  const uintptr_t first = link.entry().Ask(1);
+  link.Reset();
+  const uintptr_t second = link.entry().Ask(1);
+  EXPECT_NE(first, second);
+  EXPECT_FALSE(link.entry().TakeAnswer(first, 1));
+  EXPECT_TRUE(link.entry().TakeAnswer(second, 1));
 }

@@ -11,12 +11,15 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -26,6 +29,7 @@
 #include "lobby/ResourcePack.h"
 #include "platform/base/file_lock.h"
 #include "platform/base/path.h"
+#include "platform/base/worker_threads.h"
 #include "platform/base/zip_library.h"
 #include "tests/app/AppTestEnvironment.h"
 #include "tests/app/FileContents.h"
@@ -1089,6 +1093,50 @@ TEST(ResourceDescriptionTest, ReadsVersionAttributes) {
   }
   PackDescription d;
   EXPECT_FALSE(ReadPackDescription(Win(dir + "/none.xml"), &d));
+}
+
+// The program's end asked while the install's worker unpacks the third of its files.
+std::atomic<size_t> g_entries_begun{0};
+void AskTheEndAtTheThirdEntry(size_t entry) {
+  g_entries_begun = entry + 1;
+  if (entry == 2) platform::AskWorkerThreadsToEnd();
+}
+
+// An install under way on a worker when the program's end is asked stops before its next file:
+// the worker is joined within the end's bound, nothing of the package is installed and nothing
+// of it is left, and the pack installed before stays whole. Once the end was asked for no
+// worker starts, so this needs a process of its own, which CTest gives it by naming it alone.
+TEST_F(ResourcePackTest, AnInstallUnderWayAtTheProgramsEndStopsAndKeepsTheOldPack) {
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  if (::testing::GTEST_FLAG(filter) != std::string(test->test_suite_name()) + "." + test->name())
+    GTEST_SKIP() << "needs a process of its own (run it alone with --gtest_filter)";
+  std::vector<Entry> entries;
+  for (int i = 0; i < 8; ++i)
+    entries.push_back({"gift/" + std::to_string(i) + ".gif", std::string(100000, 'g')});
+  entries.push_back({"face/face.xml", "new faces"});
+  WriteZip(zip_, entries);
+  SetResourceUnpackProbe(AskTheEndAtTheThirdEntry);
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::optional<PackInstallResult> result;
+  const std::string zip = zip_, target = target_;
+  ASSERT_TRUE(platform::StartWorkerThread([&] {
+    const PackInstallResult r = InstallResourcePack(Request(zip, target));
+    std::lock_guard<std::mutex> lock(mutex);
+    result = r;
+    changed.notify_all();
+  }));
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::milliseconds(plinovo_test::PatientMs(30000)),
+                                 [&] { return result.has_value(); }));
+  }
+  EXPECT_TRUE(platform::EndWorkerThreads(std::chrono::milliseconds(3000)));
+  SetResourceUnpackProbe(nullptr);
+  EXPECT_EQ(g_entries_begun.load(), 3u) << "the unpack went on past the end";
+  EXPECT_EQ(*result, PackInstallResult::kFailed);
+  ExpectOldPackIntact();
 }
 
 TEST(ResourceDescriptionTest, PackageNameIsReducedToAFileName) {

@@ -1,7 +1,8 @@
 // The program's end as the program makes it: every worker and every library's own threads are
 // stopped and joined within one bound (a worker's pause and the forwarding pages' sweeper among
 // them), and the saves are written after them, so that one a worker made as it ended reaches
-// the disk too; a child process still running does not hold the end. A program of its own:
+// the disk too; a child process still running, or a name the resolver does not answer, does not
+// hold the end. A program of its own:
 // once the end was asked for, no worker starts again.
 #include "platform/base/program_end.h"
 
@@ -22,9 +23,11 @@
 
 #include "platform/base/background_file_writer.h"
 #include "platform/base/forwarding_page.h"
+#include "platform/base/name_lookup.h"
 #include "platform/base/process.h"
 #include "platform/base/worker_threads.h"
 #include "tests/platform/temp_dir.h"
+#include "tests/stalled_resolver.h"
 #include "tests/test_patience.h"
 
 namespace {
@@ -122,6 +125,15 @@ TEST(ProgramEndTest, EveryThreadIsJoinedWithinTheBoundAndTheSavesAreWrittenLast)
   ASSERT_EQ(::mkdir(dir.File("runtime").c_str(), 0700), 0);
   const std::string page = platform::WriteForwardingPage("https://example.com/?sign=1");
   ASSERT_FALSE(page.empty());
+  // A worker looking up a name that the resolver holds (its servers do not answer); its
+  // address is the worker's own and goes with it.
+  plinovo_test::StalledResolver resolver;
+  std::atomic<int> lookup{-1};
+  ASSERT_TRUE(platform::StartWorkerThread([&] {
+    in_addr address{};
+    lookup = static_cast<int>(platform::LookUpIpv4("site.test", &address));
+  }));
+  ASSERT_TRUE(resolver.AwaitAsked(1));
   const std::string early = dir.File("early.ini");
   platform::WriteFileLater(early, "early");
 
@@ -133,6 +145,11 @@ TEST(ProgramEndTest, EveryThreadIsJoinedWithinTheBoundAndTheSavesAreWrittenLast)
   EXPECT_TRUE(end.saves_written);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 1h);
   EXPECT_EQ(pause_whole.load(), 0) << "the pause was not cut short";
+  EXPECT_EQ(lookup.load(), static_cast<int>(platform::LookupResult::kStopped));
+  // The resolver's thread is the one thread left, outside the list, until the resolver answers.
+  EXPECT_EQ(platform::LookupsInResolver(), 1);
+  resolver.Release();
+  EXPECT_TRUE(plinovo_test::StalledResolver::AwaitNoneInResolver());
   EXPECT_EQ(OnDisk(early), "early");
   EXPECT_EQ(OnDisk(late), "late") << "a worker's save made as it ended was not written";
   // The workers, the library's thread, the pages' sweeper and the file writer are joined: none

@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -13,6 +12,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+
+#include "platform/base/name_lookup.h"
 
 namespace media_relay {
 namespace {
@@ -30,18 +31,6 @@ uint32_t Get32(const uint8_t* p) {
 }
 
 bool KnownKind(uint8_t kind) { return kind >= 1 && kind <= 7; }
-
-bool ResolveIpv4(const std::string& host, in_addr* out) {
-  if (inet_pton(AF_INET, host.c_str(), out) == 1) return true;
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) return false;
-  *out = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
-  freeaddrinfo(found);
-  return true;
-}
 
 }  // namespace
 
@@ -166,7 +155,10 @@ Socket::~Socket() {
 bool Socket::Connect(const std::string& host, int port, int timeout_ms,
                      const std::atomic<bool>& stop) {
   in_addr address{};
-  if (fd_ >= 0 || port <= 0 || port > 65535 || !ResolveIpv4(host, &address)) return false;
+  // The look-up is walked away from once `stop` is set: the owner's join does not wait for it.
+  if (fd_ >= 0 || port <= 0 || port > 65535 ||
+      platform::LookUpIpv4(host, &address, &stop) != platform::LookupResult::kFound)
+    return false;
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return false;
   sockaddr_in to{};
