@@ -509,13 +509,14 @@ TEST_F(WindowSweep, RoomWindows) {
   ASSERT_NO_FATAL_FAILURE(EnterRoom());
   {
     // The lobby and the room with the default skin keep every picture they show (skins, lists,
-    // members, gifts) well within the budget of decoded pictures, and none is refused.
+    // members, gifts, and the file cache's copies) within a third of the budget of decoded
+    // pictures, leaving the rest to pages, pickers and animations, and none is refused.
     harness_.RunUntilIdle();
     const platform::gdi::PictureBudget& budget = platform::gdi::Pictures();
     std::printf(
         "decoded pictures kept by the lobby and the room: %zu KB in %zu pictures, of %zu KB\n",
         budget.charged() >> 10, budget.pictures(), budget.limit() >> 10);
-    EXPECT_LT(budget.charged(), budget.limit() / 4);
+    EXPECT_LT(budget.charged(), budget.limit() / 3);  // 6.3 MiB in 244 pictures when written
     EXPECT_EQ(budget.refusals(), 0u);
   }
   std::vector<Entry> entries = {
