@@ -595,7 +595,9 @@ TEST_F(LobbyWndTest, RefusedAnswersByResultCode) {
     EXPECT_TRUE(lobby_->session_id().empty());
     EXPECT_TRUE(lobby_->login_state().refused());
     // A refused attempt is over.
-    if (!c.retried) EXPECT_FALSE(lobby_->login_state().attempt_under_way());
+    if (!c.retried) {
+      EXPECT_FALSE(lobby_->login_state().attempt_under_way());
+    }
     lobby_.reset();
     harness_.RunUntilIdle();
     site_.Stop();

@@ -115,8 +115,9 @@ TEST(DesktopPaste, APasteNeverHoldsTheInputAndTakesNoMoreThanItHolds) {
     // The keys went in without waiting for the owner (who takes up to seconds, or for ever).
     if (o.way != ClipboardOwner::kHandsOver) {
       EXPECT_EQ(TextOf(edit), u"ok");
-      if (o.way == ClipboardOwner::kNeverAnswers)
+      if (o.way == ClipboardOwner::kNeverAnswers) {
         EXPECT_TRUE(parent.codes.empty()) << "the keys went in only once the paste had ended";
+      }
     }
     ASSERT_TRUE(PumpUntil(
         harness, [&] { return !parent.codes.empty(); }, 15000))
