@@ -125,7 +125,7 @@ EOF
   "$shot" "$run/after.png" "$room" || { why "no screenshot of the room"; return; }
   local changed
   changed=$("$diff_png" "$run/before.png" "$run/after.png" $public_view)
-  awk -v s="$settle_s" -v changed="${changed:-0}" '
+  awk -v s="$settle_s" -v changed="${changed:-0}" -v count="$count" '
     $1 == "s" { n++; t[n] = $2; run[n] = $3; delay[n] = $4; stopped[n] = $8 }
     $1 == "first" { first_i = n }
     $1 == "last" { last = $2; last_i = n }
@@ -147,6 +147,7 @@ EOF
       f = first_i > 1 ? first_i - 1 : 1
       printf "burst_cpu_ms %.1f\n", (run[last_i] - run[f]) / 1e6
       printf "burst_s %.2f\n", (t[last_i] - t[f]) / 1e3
+      printf "rate %.0f\n", count / ((t[last_i] - t[f]) / 1e3 + 0.001)
       st = 0; for (i = f; i <= n; i++) if (stopped[i] > 0) st++
       printf "stopped_samples %d\n", st
       printf "public_view_changed_px %d\n", changed
@@ -198,7 +199,7 @@ awk -v subject=$subject_gift -v reference=$reference_gift -v nominal=$rate '
     n = 0; for (k = 1; k <= c[g, key]; k++) a[++n] = v[g, key, k]
     if (!n) return "not measured"
     sort(a, n)
-    return sprintf("median %.2f (%.2f-%.2f, n %d) %s", med(a, n), a[1], a[n], n, unit)
+    return sprintf("median %.2f (%.2f to %.2f, n %d) %s", med(a, n), a[1], a[n], n, unit)
   }
   {
     r = $1; g = $2
@@ -212,10 +213,10 @@ awk -v subject=$subject_gift -v reference=$reference_gift -v nominal=$rate '
     if (n < 5) printf "@unmeasured|the burst'"'"'s excess over the reference: %d rounds with both measured, 5 needed\n", n
     else {
       sort(excess, n)
-      printf "@goal|  %-52s median %.2f (%.2f-%.2f, n %d) ms a second|<= 1 ms a second|the median of %d rounds|%d\n",
+      printf "@goal|  %-52s median %.2f (%.2f to %.2f, n %d) ms a second|<= 1 ms a second|the median of %d rounds|%d\n",
         "window thread after the burst, subject less reference", med(excess, n), excess[1], excess[n], n, n, med(excess, n) <= 1
     }
-    split("idle_ms_per_s|window thread CPU after the burst|ms a second;worst_5s_ms_per_s|its highest 5 s after the burst|ms a second;burst_cpu_ms|its CPU during the burst|ms;burst_s|the burst lasted|s;span_waited_ms|its run delay after the burst|ms", rows, ";")
+    split("idle_ms_per_s|window thread CPU after the burst|ms a second;worst_5s_ms_per_s|its highest 5 s after the burst|ms a second;burst_cpu_ms|its CPU during the burst|ms;burst_s|the burst lasted|s;rate|records sent a second (nominal " nominal ")|/s;span_waited_ms|its run delay after the burst|ms", rows, ";")
     for (gi = 1; gi <= 2; gi++) {
       g = gi == 1 ? subject : reference
       printf "  %s: gift %s\n", gi == 1 ? "subject" : "reference", g
