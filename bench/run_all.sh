@@ -51,6 +51,7 @@ benches=(
   "startup_bench|own|$source/bench/startup/startup_bench.sh app/Plinovo tools/sitesim/sitesim bench/startup/startup_sdl_window $source/data/sitesim"
   "idle_bench|own|$source/bench/idle/idle_bench.sh app/Plinovo tools/sitesim/sitesim bench/idle/idle_sdl_window $source/data/sitesim"
   "long_line_flood_bench|own|$source/bench/app/long_line_flood_bench.sh . $source/data/sitesim 5 --busy"
+  "gift_burst_idle_bench|own|$source/bench/app/gift_burst_idle_bench.sh . $source/data/sitesim 5 --busy"
 )
 
 # True when bench $1 is among the names asked for ($2...), or none were asked for.

@@ -1,6 +1,7 @@
 // flood_watch: watches a program's window thread while the test site floods it with chat lines.
 //
-//   flood_watch <pid> <exchange log> <lines> <seconds after the last line> [<term at line>]
+//   flood_watch [--type N] <pid> <exchange log> <lines> <seconds after the last line>
+//               [<term at line>]
 //
 // Every 10 ms it reads the main thread's (the window thread's) scheduler counts of process <pid>
 // (/proc/<pid>/task/<pid>/schedstat: nanoseconds run and waited for a processor), the
@@ -9,7 +10,8 @@
 // tracer such as a debugger holding them; a stopped thread neither runs nor waits for a processor,
 // so its counts read as idle), the process's resident memory (VmRSS) and how many room chat lines
 // the site has sent so far (lines of the site's exchange log, read as it grows, with
-// "dir":"out", "server":"room" and "type":272), and prints one line a sample:
+// "dir":"out", "server":"room" and "type":272, or the room record type --type names: 274 for
+// gift records), and prints one line a sample:
 //
 //   s <ms> <run ns> <run delay ns> <rss kB> <lines sent> <other threads' run ns> <stopped>
 //
@@ -87,7 +89,8 @@ long RssKb(const std::string& proc) {
 // the next call.
 class LogCounter {
  public:
-  explicit LogCounter(const char* path) : path_(path) {}
+  LogCounter(const char* path, int type)
+      : path_(path), type_field_("\"type\":" + std::to_string(type)) {}
   long Count() {
     if (!file_) file_ = std::fopen(path_, "r");
     if (!file_) return sent_;
@@ -98,7 +101,7 @@ class LogCounter {
       size_t from = 0, end;
       while ((end = partial_.find('\n', from)) != std::string::npos) {
         const std::string_view line(partial_.data() + from, end - from);
-        if (line.find("\"type\":272") != line.npos && line.find("\"dir\":\"out\"") != line.npos &&
+        if (HasField(line, type_field_) && line.find("\"dir\":\"out\"") != line.npos &&
             line.find("\"server\":\"room\"") != line.npos)
           ++sent_;
         from = end + 1;
@@ -110,7 +113,14 @@ class LogCounter {
   }
 
  private:
+  // `field` followed by a character that ends a number ("type":27 is not "type":272).
+  static bool HasField(std::string_view line, const std::string& field) {
+    const size_t at = line.find(field);
+    return at != line.npos && (at + field.size() == line.size() || line[at + field.size()] < '0' ||
+                               line[at + field.size()] > '9');
+  }
   const char* path_;
+  std::string type_field_;
   std::FILE* file_ = nullptr;
   std::string partial_;
   long sent_ = 0;
@@ -119,10 +129,17 @@ class LogCounter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5 && argc != 6) {
+  int type = 272;
+  if (argc >= 3 && std::strcmp(argv[1], "--type") == 0) {
+    type = std::atoi(argv[2]);
+    argv[2] = argv[0];
+    argv += 2;
+    argc -= 2;
+  }
+  if ((argc != 5 && argc != 6) || type <= 0) {
     std::fprintf(stderr,
-                 "usage: %s <pid> <exchange log> <lines> <seconds after the last line> "
-                 "[<term at line>]\n",
+                 "usage: %s [--type N] <pid> <exchange log> <lines> <seconds after the last "
+                 "line> [<term at line>]\n",
                  argv[0]);
     return 2;
   }
@@ -136,7 +153,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "flood_watch: no process %s\n", argv[1]);
     return 2;
   }
-  LogCounter log(argv[2]);
+  LogCounter log(argv[2], type);
   timespec start{};
   clock_gettime(CLOCK_MONOTONIC, &start);
   timespec next = start;

@@ -822,7 +822,15 @@ class CChatRoomWnd : public CWnd {
   // m_giftFlashes counts the requests.
   int PlayGiftFlash(const GiftItem& gift);
   // Timer 41: one step of the queued gift at m_giftQueueNext (CChatRoomWndGiftAnimation.cpp).
+  // The queue paces what its steps write; steps that write nothing take no tick: a gift whose
+  // steps left write nothing (prop lines folded away, or a gift with no step line) ends with the
+  // step that finds so, and a tick whose step wrote nothing goes on to the next step, at most
+  // kSilentGiftStepsPerTick of them. A queue of such gifts drains in a few ticks and the timer
+  // stops, however many pieces they counted.
   void OnGiftAnimationTick();
+  // One step of the gift at m_giftQueueNext; true when it wrote a line.
+  bool PlayGiftStep();
+  static constexpr int kSilentGiftStepsPerTick = 64;
   // Removes a queue entry; the next step starts again at the first entry.
   void DropGiftQueueEntry(size_t index);
   static constexpr size_t kGiftQueueLimit = 500;

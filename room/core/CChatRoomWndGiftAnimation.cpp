@@ -56,12 +56,17 @@ void CChatRoomWnd::OnGiftAnimationTick() {
     m_giftTimerRunning = false;
     return;
   }
+  for (int step = 0; step < kSilentGiftStepsPerTick && m_giftQueueNext < m_giftQueue.size(); ++step)
+    if (PlayGiftStep()) return;
+}
+
+bool CChatRoomWnd::PlayGiftStep() {
   const size_t at = m_giftQueueNext;
   gep_prop_record& entry = m_giftQueue[at];
   const GiftItem* found = m_toolWnd.FindGift(FormatUserId(entry.prop_id), 0);
   if (found == nullptr) {
     DropGiftQueueEntry(at);
-    return;
+    return false;
   }
   const GiftItem gift = *found;
   const int64_t gift_id = ParseUserId(CString(gift.id));
@@ -70,76 +75,83 @@ void CChatRoomWnd::OnGiftAnimationTick() {
   const RoomUser* receiver_found = FindUserById2(entry.target_id);
   if (receiver_found == nullptr) {
     DropGiftQueueEntry(at);
-    return;
+    return false;
   }
-  const RoomUser receiver = *receiver_found;
   const bool has_sender = sender_found != nullptr;
-  const RoomUser sender = has_sender ? *sender_found : RoomUser();
-  const bool mystery = (entry.value4 & 0x80) != 0;
   const int64_t own = m_pOwnUser != nullptr ? OwnId() : 0;
   const bool own_sends = own != 0 && own == entry.user_id;
   const bool own_receives = own != 0 && own == entry.target_id;
   const bool special = gift.index == 5 || gift_id == 323;
   const bool tool_lines_folded = m_viewState.tool != 0;
-
-  const CString unit = HtmlEscape(CString(gift.unit));
-  const CString name = HtmlEscape(CString(gift.name));
-  const CString folder = HtmlEscapeAttribute(GetGiftImagePath(CString(gift.picture)));
-  const CString picture = HtmlEscapeAttribute(CString(gift.picture));
-  const CString remark = HtmlEscape(CString(std::u16string_view(entry.message)));
-  const CString sender_name = HtmlEscape(CString(std::u16string_view(entry.send_nick)));
-  const CString sender_id = FormatUserId(entry.user_id);
-  const CString when = FormatChatTime(entry.value1, kClockTimeFormat);
   const int64_t per_line = entry.total;
   const int64_t final_count = entry.value2;
-  const int64_t running =
-      SaturatingAdd<int64_t>(SaturatingSub<int64_t>(entry.value3, entry.count), 1);
-  const CString receiver_link = BuildUserLinkHtml(&receiver, u"#0090FF", u"blue", 0);
-  const CString sender_link =
-      has_sender ? BuildUserLinkHtml(&sender, u"#0090FF", u"blue", 0) : CString();
-  const bool hide_receiver = mystery && !own_receives;
-  CString receiver_text = hide_receiver ? CString(kMysteryGuest) : receiver_link;
-  if (special && !hide_receiver)
-    receiver_text = HtmlEscape(receiver.nick) + u"(" + HtmlEscape(receiver.idText) + u")";
 
-  // Every step line names one to three parties, then the count, the picture, the running
-  // number, the remark and the time.
-  auto step1 = [&](const CString& format, const CString& a) {
-    return FormatChecked(format,
-                         {a, per_line, unit, folder, picture, name, running, unit, remark, when});
-  };
-  auto step2 = [&](const CString& format, const CString& a, const CString& b) {
-    return FormatChecked(
-        format, {a, b, per_line, unit, folder, picture, name, running, unit, remark, when});
-  };
-  auto step3 = [&](const CString& format, const CString& a, const CString& b, const CString& c) {
-    return FormatChecked(
-        format, {a, b, c, per_line, unit, folder, picture, name, running, unit, remark, when});
-  };
-  CString line;
-  if (!HasNoStepLine(gift_id)) {
-    if (!has_sender && special)
-      line = own_sends || own_receives
-                 ? step3(LoadResString(kSpecialNamed), sender_name, sender_id, receiver_text)
-                 : step1(LoadResString(kSpecialNoSender), receiver_text);
-    else if (!has_sender)
-      line = own_sends ? step3(kOwnNoSenderLine, sender_name, sender_id, receiver_text)
-                       : step1(kNoSenderLine, receiver_text);
-    else if (special)
-      line = step3(LoadResString(kSpecialNamed), HtmlEscape(sender.nick), HtmlEscape(sender.idText),
-                   receiver_text);
-    else
-      line = step2(LoadResString(kKnownSender), sender_link, receiver_text);
-  }
+  // What this step writes: its own line (a special gift's in the broadcast column, another's
+  // in the public view unless prop lines are folded away), or with prop lines folded the gift's
+  // summary on its first step. When the steps after it would write nothing, they are taken with
+  // this one: the gift ends now, with its closing line.
+  const bool placed = !HasNoPlacedLine(gift_id);
+  const bool step_line = placed && !HasNoStepLine(gift_id) && (special || !tool_lines_folded);
+  const bool summary =
+      placed && !special && tool_lines_folded && final_count == static_cast<int64_t>(entry.count);
+  const bool rest_silent = !placed || HasNoStepLine(gift_id) || (!special && tool_lines_folded);
+  if (rest_silent && entry.count > 1) entry.count = 1;
+  const bool last_step = entry.count <= 1;
+  bool wrote = false;
 
-  if (!HasNoPlacedLine(gift_id)) {
-    if (special) {
-      PostNoticeLine(5, line, true);
-    } else if (!tool_lines_folded) {
-      PostNoticeLine(0, line, true);
-    } else if (final_count == static_cast<int64_t>(entry.count)) {
-      // Folded prop lines: one summary line per gift, on its first step.
-      if (own_sends) {
+  if (step_line || summary || last_step) {
+    const RoomUser receiver = *receiver_found;
+    const RoomUser sender = has_sender ? *sender_found : RoomUser();
+    const bool mystery = (entry.value4 & 0x80) != 0;
+    const CString unit = HtmlEscape(CString(gift.unit));
+    const CString name = HtmlEscape(CString(gift.name));
+    const CString sender_name = HtmlEscape(CString(std::u16string_view(entry.send_nick)));
+    const CString sender_id = FormatUserId(entry.user_id);
+    const CString receiver_link = BuildUserLinkHtml(&receiver, u"#0090FF", u"blue", 0);
+    const CString sender_link =
+        has_sender ? BuildUserLinkHtml(&sender, u"#0090FF", u"blue", 0) : CString();
+
+    if (step_line || summary) {
+      const CString folder = HtmlEscapeAttribute(GetGiftImagePath(CString(gift.picture)));
+      const CString picture = HtmlEscapeAttribute(CString(gift.picture));
+      const CString when = FormatChatTime(entry.value1, kClockTimeFormat);
+      if (step_line) {
+        const CString remark = HtmlEscape(CString(std::u16string_view(entry.message)));
+        const int64_t running =
+            SaturatingAdd<int64_t>(SaturatingSub<int64_t>(entry.value3, entry.count), 1);
+        const bool hide_receiver = mystery && !own_receives;
+        CString receiver_text = hide_receiver ? CString(kMysteryGuest) : receiver_link;
+        if (special && !hide_receiver)
+          receiver_text = HtmlEscape(receiver.nick) + u"(" + HtmlEscape(receiver.idText) + u")";
+        // Every step line names one to three parties, then the count, the picture, the running
+        // number, the remark and the time.
+        auto step1 = [&](const CString& format, const CString& a) {
+          return FormatChecked(
+              format, {a, per_line, unit, folder, picture, name, running, unit, remark, when});
+        };
+        auto step3 = [&](const CString& format, const CString& a, const CString& b,
+                         const CString& c) {
+          return FormatChecked(format, {a, b, c, per_line, unit, folder, picture, name, running,
+                                        unit, remark, when});
+        };
+        CString line;
+        if (!has_sender && special)
+          line = own_sends || own_receives
+                     ? step3(LoadResString(kSpecialNamed), sender_name, sender_id, receiver_text)
+                     : step1(LoadResString(kSpecialNoSender), receiver_text);
+        else if (!has_sender)
+          line = own_sends ? step3(kOwnNoSenderLine, sender_name, sender_id, receiver_text)
+                           : step1(kNoSenderLine, receiver_text);
+        else if (special)
+          line = step3(LoadResString(kSpecialNamed), HtmlEscape(sender.nick),
+                       HtmlEscape(sender.idText), receiver_text);
+        else
+          line = FormatChecked(LoadResString(kKnownSender),
+                               {sender_link, receiver_text, per_line, unit, folder, picture, name,
+                                running, unit, remark, when});
+        PostNoticeLine(special ? 5 : 0, line, true);
+      } else if (own_sends) {
+        // Folded prop lines: one summary line per gift, on its first step.
         PostNoticeLine(
             1,
             FormatChecked(LoadResString(kOwnSentSummary),
@@ -159,6 +171,40 @@ void CChatRoomWnd::OnGiftAnimationTick() {
                                      {from, to, final_count, unit, folder, picture, name, when}),
                        true);
       }
+      wrote = true;
+    }
+
+    if (last_step) {
+      CString closing;
+      if (per_line == final_count && m_pOwnUser != nullptr) {
+        if (!tool_lines_folded) {
+          if (own_receives && gift_id != 653 && gift_id != 511) {
+            closing = has_sender
+                          ? FormatChecked(LoadResString(kReceivedClosing),
+                                          {HtmlEscape(sender.nick), ParseUserId(sender.idText),
+                                           final_count, unit, name, HtmlEscape(sender.nick),
+                                           ParseUserId(sender.idText), final_count, unit, name})
+                          : FormatChecked(kReceivedNoSenderClosing,
+                                          {sender_name, sender_id, final_count, unit, name});
+          } else if (own_sends) {
+            closing = FormatChecked(LoadResString(kSentClosing),
+                                    {receiver_link, final_count, unit, name});
+          }
+        }
+        if (has_sender && (gift_id == 322 || gift_id == 323)) {
+          const UINT first = gift_id == 322 ? kQueueUpThreeOwn : kQueueFirstOwn;
+          if (own_sends)
+            closing += FormatChecked(LoadResString(first), {receiver_link, name});
+          else if (own_receives)
+            closing += FormatChecked(LoadResString(first + 1), {sender_link, name});
+          else
+            closing += FormatChecked(LoadResString(first + 2), {sender_link, receiver_link, name});
+        }
+      }
+      if (!closing.IsEmpty()) {
+        PostNoticeLine(1, closing, true);
+        wrote = true;
+      }
     }
   }
 
@@ -167,39 +213,12 @@ void CChatRoomWnd::OnGiftAnimationTick() {
     entry.value1 = SaturatingAdd<uint32_t>(entry.value1, 1);
     m_giftAnimationTicks = 0;
   }
-
-  CString closing;
-  if (per_line == final_count && m_pOwnUser != nullptr) {
-    if (!tool_lines_folded) {
-      if (own_receives && gift_id != 653 && gift_id != 511) {
-        closing = has_sender ? FormatChecked(LoadResString(kReceivedClosing),
-                                             {HtmlEscape(sender.nick), ParseUserId(sender.idText),
-                                              final_count, unit, name, HtmlEscape(sender.nick),
-                                              ParseUserId(sender.idText), final_count, unit, name})
-                             : FormatChecked(kReceivedNoSenderClosing,
-                                             {sender_name, sender_id, final_count, unit, name});
-      } else if (own_sends) {
-        closing =
-            FormatChecked(LoadResString(kSentClosing), {receiver_link, final_count, unit, name});
-      }
-    }
-    if (has_sender && (gift_id == 322 || gift_id == 323)) {
-      const UINT first = gift_id == 322 ? kQueueUpThreeOwn : kQueueFirstOwn;
-      if (own_sends)
-        closing += FormatChecked(LoadResString(first), {receiver_link, name});
-      else if (own_receives)
-        closing += FormatChecked(LoadResString(first + 1), {sender_link, name});
-      else
-        closing += FormatChecked(LoadResString(first + 2), {sender_link, receiver_link, name});
-    }
-  }
-
   if (entry.count == 0) {
-    PostNoticeLine(1, closing, true);
     if (own_receives)
       if (CWnd* host = GetParent(); host != nullptr) ::FlashWindow(host->m_hWnd, TRUE);
     DropGiftQueueEntry(at);
-    return;
+    return wrote;
   }
   m_giftQueueNext = at + 1 < m_giftQueue.size() ? at + 1 : 0;
+  return wrote;
 }

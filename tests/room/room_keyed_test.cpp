@@ -481,6 +481,54 @@ TEST_F(KeyedTest, QueuedGiftLinesFoldedMysteryAndMicQueueGifts) {
   EXPECT_EQ(Lines(0), public_lines + 1);
 }
 
+// Steps that write nothing take no tick: a burst of thousands of pieces whose steps show nothing
+// (prop lines folded away after the gift's summary; a gift with no line of its own) drains in a
+// few ticks and stops the timer, with the lines such gifts do write (the summary, the closing
+// line to the own user) written once each; a gift whose steps write lines still takes one tick a
+// line.
+TEST_F(KeyedTest, QueuedGiftStepsThatWriteNothingTakeNoTicks) {
+  struct Case {
+    const char* what;
+    int folded;
+    uint32_t prop;
+    int64_t to;
+    int public_lines, private_lines;  // written by the time the queue drained
+  };
+  const Case cases[] = {
+      {"prop lines folded: each gift's summary alone", 1, 502, kEveId, 2, 0},
+      {"a gift with no line of its own, to another", 0, 654, kEveId, 0, 0},
+      {"a gift with no line of its own, to the own user: each gift's closing line", 0, 654, kOwnId,
+       0, 2},
+  };
+  uint32_t serial = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    room_->m_viewState.tool = c.folded;
+    const int public_before = Lines(0), private_before = Lines(1);
+    // Ten notices of a thousand pieces from each of two senders: two gifts of 10,000 steps.
+    for (int64_t sender : {kBobId, kAbsentId})
+      for (int i = 0; i < 10; ++i)
+        room_->OnGiftNotify(GiftNotice(sender, c.to, c.prop, ++serial, 1000, 1000), record_);
+    ASSERT_FALSE(room_->m_giftQueue.empty());
+    harness_.Advance(25 * 3);
+    EXPECT_TRUE(room_->m_giftQueue.empty()) << room_->m_giftQueue.size() << " gifts still queued";
+    harness_.Advance(25);
+    EXPECT_FALSE(room_->m_giftTimerRunning) << "the timer still ticks";
+    EXPECT_EQ(Lines(0) - public_before, c.public_lines);
+    EXPECT_EQ(Lines(1) - private_before, c.private_lines);
+  }
+
+  // Lines shown step by step still take a tick each: three steps, three ticks.
+  room_->m_viewState.tool = 0;
+  const int public_before = Lines(0);
+  room_->OnGiftNotify(GiftNotice(kBobId, kEveId, 502, ++serial, 3, 3), record_);
+  harness_.Advance(25);
+  EXPECT_EQ(Lines(0), public_before + 1);
+  harness_.Advance(50);
+  EXPECT_EQ(Lines(0), public_before + 3);
+  EXPECT_TRUE(room_->m_giftQueue.empty());
+}
+
 TEST_F(KeyedTest, GiftFieldsAtTheEndsOfTheirRangeAreHeldThere) {
   constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
   constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
