@@ -90,10 +90,10 @@ bool ViewHas(CChatRoomWnd& room, int view, const char16_t* text) {
 // 20,000 members leaving (half of them listed before, half who have just come), interleaved, a
 // thousand a virtual millisecond. The heap's highest point stays within the budget's total of
 // where it started (what holding costs beyond the bytes the room holds takes the rest of the
-// 30 MB a process may grow by; the program before the budget grew by more than twice the total
-// here, and by 34-37 MB in the real client with half the arrivals); the room lists no more members
-// than its budget holds, counts all of them and says that its list leaves some out; neither the own
-// user's line nor the whisper to him in the middle of it is dropped.
+// 30 MB a process may grow by; a room that listed every arrival, at about 230 bytes each, would
+// grow by more than the total with the 80,000 more members alone); the room lists no more
+// members than its budget holds, counts all of them and says that its list leaves some out;
+// neither the own user's line nor the whisper to him in the middle of it is dropped.
 TEST(RoomMemoryBudgetTest, AMixedBurstOfEveryKindStaysWithinTheBudget) {
   room_test::RoomFixture f;
   f.GiveSession();
@@ -192,6 +192,9 @@ TEST(RoomMemoryBudgetTest, AMixedBurstOfEveryKindStaysWithinTheBudget) {
   room.m_memberWnd.TabButton(3).GetWindowText(tab);
   EXPECT_EQ(tab, CString(u"成员/") + CString(std::to_string(members).c_str()));
   for (int64_t id : {kOwnId, kSender, kReceiver}) EXPECT_NE(room.FindUserById(id), nullptr);
+  const int64_t counted_only = kFirstArrival + arrived - 2;  // came late, still here
+  EXPECT_EQ(room.FindUserById(counted_only), nullptr);
+  EXPECT_EQ(panel.Record(counted_only), nullptr) << "no row for a member without a record";
 
   // What the person typed and what was whispered to him were shown; the rest was told.
   for (const char16_t* line : {u"我在这里", u"悄悄话给你"})
@@ -199,6 +202,40 @@ TEST(RoomMemoryBudgetTest, AMixedBurstOfEveryKindStaysWithinTheBudget) {
   EXPECT_TRUE(ViewHas(room, kChatView1, u"成员列表"))
       << "the room tells that its list leaves members out";
   room.m_pOwnUser = nullptr;
+}
+
+// With the budget full of listed members: a manager entering is listed all the same; a guest is
+// counted without a record, counted once when he enters again, and his leaving takes him off
+// the count.
+TEST(RoomMemoryBudgetTest, AFullBudgetListsManagersAndCountsEachGuestOnce) {
+  room_test::RoomFixture f;
+  f.GiveSession();
+  CChatRoomWnd& room = *f.room_;
+  for (int64_t id = 1; room.memory_budget().MemberFits(RoomMemoryBudget::kListedMemberBytes); ++id)
+    room.AddRoomUser(room_test::ChatMember(kFirstListed + id, u"老成员"));
+  const size_t listed = room.m_users.size();
+  constexpr uint32_t kManagerRole = 900;  // 临管
+  struct Step {
+    const char* what;
+    uint32_t event;
+    int64_t id;
+    uint32_t role;
+    size_t listed, counted;
+  } steps[] = {
+      {"a manager enters", 0, 900001, kManagerRole, listed + 1, listed + 1},
+      {"a guest enters", 0, 900002, 0, listed + 1, listed + 2},
+      {"the guest enters again", 0, 900002, 0, listed + 1, listed + 2},
+      {"the guest leaves", 2, 900002, 0, listed + 1, listed + 1},
+      {"the manager leaves", 2, 900001, kManagerRole, listed, listed},
+  };
+  for (const Step& step : steps) {
+    gep_msg_276 notice = MemberNotice(step.event, step.id);
+    notice.user_lists[0][0].role_value = step.role;
+    room.OnUserEnterLeave(notice, SessionMessageRecord{});
+    f.harness_.RunUntilIdle();
+    EXPECT_EQ(room.m_users.size(), step.listed) << step.what;
+    EXPECT_EQ(room.MemberTotal(), step.counted) << step.what;
+  }
 }
 
 }  // namespace memory_budget_test
