@@ -62,6 +62,7 @@
 #include "room/core/PlatformItem.h"
 #include "room/core/RoomDispatch.h"
 #include "room/core/RoomLayout.h"
+#include "room/core/RoomMemoryBudget.h"
 #include "room/core/RoomRecords.h"
 #include "room/core/RoomRecovery.h"
 #include "room/core/VisitSummary.h"
@@ -229,7 +230,8 @@ class CChatRoomWnd : public CWnd {
   // each (kViewHtmlBytes), whatever their line limits: one bound for what a flood of any kind
   // fills, where the per-line figure alone let the private view and the twins (500 lines) hold
   // five times what the public view (100) does. The share is more than the public view's 100
-  // ordinary lines take.
+  // ordinary lines take. It is the most: the room's memory budget lowers it, down to a quarter,
+  // while members and held records take the rest of the budget (ViewHtmlShare).
   static constexpr int kLineViewCount = 6;  // the four indexed views and the two twins
   static constexpr int kLineViews[kLineViewCount] = {kChatView0, kChatView1,  kView2,
                                                      kView3,     kSecondView, kFurtherView1};
@@ -572,6 +574,30 @@ class CChatRoomWnd : public CWnd {
   bool m_memberFlushPosted = false;
   // Sharded, so that a big room's index grows a few kilobytes at a time during its login.
   platform::ShardedMap<int64_t, size_t> m_userIndex;
+  // The one bound on what a burst of notices fills (members, chat lines, held records).
+  RoomMemoryBudget m_memoryBudget;
+  const RoomMemoryBudget& memory_budget() const { return m_memoryBudget; }
+  // Members entering while the budget had no room for their records: counted, not listed. The
+  // own user, managers, title holders and members on a mike are always listed.
+  std::unordered_set<int64_t> m_unlistedMembers;
+  // Members counted past the budget's share of ids: an arrival adds one, a departure of an id
+  // the room knows in neither list takes one.
+  size_t m_unlistedBeyond = 0;
+  bool m_toldUnlisted = false;  // the room said its list leaves members out, since it last did not
+  bool m_unlistedToTell = false;
+  // The line that says the member list leaves members out, once the chat queue is quiet.
+  void TellUnlistedMembers();
+  // Every member of the room, listed or not.
+  size_t MemberTotal() const {
+    return m_users.size() + m_unlistedMembers.size() + m_unlistedBeyond;
+  }
+  size_t UnlistedCount() const { return m_unlistedMembers.size() + m_unlistedBeyond; }
+  // Lists an arriving member when the budget has room for him (or he is always listed); counts
+  // him otherwise, and says so once when the list starts leaving members out.
+  void ListOrCountArrival(RoomUser user, bool own_subject);
+  // The budget's members' and held records' lanes, from what the room holds now.
+  void ChargeMembers();
+  void ChargeHeld();
   std::vector<RoomUser*> m_micQueue;  // the login answer's mike queue, in queue order
   // The room flags word of the login answer: window flags and the gift catalogue.
   void ApplyRoomFlags(uint32_t flags);
@@ -840,6 +866,7 @@ class CChatRoomWnd : public CWnd {
   std::vector<gep_prop_record> m_giftQueue;
   size_t m_giftQueueNext = 0;
   size_t m_giftQueueDrops = 0;
+  size_t m_giftQueueBytes = 0;  // charged to the memory budget
   bool m_giftTimerRunning = false;
   int m_giftAnimationTicks = 0;  // steps since the playing line's time last moved
   std::unordered_set<uint32_t> m_recentSerials;
@@ -997,11 +1024,18 @@ class CChatRoomWnd : public CWnd {
   uint64_t m_atOnceTick = 0;
   int m_atOnceLines = 0;
   // Before `html` is written: when it would take the view past its bytes
-  // (kViewHtmlBytesPerLine a line of `limit`, at most kViewHtmlBytes), its oldest lines go in
+  // (kViewHtmlBytesPerLine a line of `limit`, at most ViewHtmlShare), its oldest lines go in
   // place, down to three
   // quarters of them with `html`. Dropped before the write, so the new line's layout, which may
   // take several of the view's messages, is not disturbed.
   void DropOverBytes(int view, int limit, const CString& html);
+  // What one chat view may keep of its lines' HTML now: its sixth of the budget's views share.
+  size_t ViewHtmlShare() const;
+  // Drops the view's oldest lines while they and `coming` bytes more pass `most` (down to three
+  // quarters of it, so that the next lines do not each cut again).
+  void DropOldestOver(int view, size_t most, size_t coming);
+  // Every chat view within its share now (the members took more of the budget).
+  void KeepViewsWithinShare();
   // Forgets the lines of a view that was emptied.
   void ForgetLines(int view);
   // The lines each view holds since it was last emptied.

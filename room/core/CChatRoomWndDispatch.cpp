@@ -246,6 +246,7 @@ void CChatRoomWnd::HoldDuringLogin(ChatQueue::Entry entry) {
   // others' lines first, the oldest first.
   if (m_heldDuringLogin.Push(std::move(entry))) NoteQueueFull(m_heldDuringLogin);
   m_chatQueue.CountDropped(m_heldDuringLogin.TakeDropped());
+  ChargeHeld();
 }
 
 void CChatRoomWnd::DispatchSessionMessage(UINT message, SessionMessageRecord* raw, LPARAM session) {
@@ -317,6 +318,7 @@ void CChatRoomWnd::OnChatQueueTimer() {
     KillTimer(ROOM_TIMER_CHAT_QUEUE);
     m_chatTimerRunning = false;
     ShowDroppedLines(m_chatQueue.TakeDropped());
+    TellUnlistedMembers();
     return;
   }
   const uint64_t now = GetTickCount64();

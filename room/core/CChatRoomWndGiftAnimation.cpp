@@ -1,6 +1,8 @@
 // The gift animation (timer 41): one step of one queued gift per tick, round robin over the
 // queue that the gift notifications fill. Each step writes the gift's line (or, with prop lines
 // folded away, one summary line per gift) and the last step the closing line.
+#include <algorithm>
+
 #include "client/CheckedFormat.h"
 #include "client/UserId.h"
 #include "room/core/CChatRoomWnd.h"
@@ -45,7 +47,10 @@ bool HasNoPlacedLine(int64_t id) { return id == 511 || id == 654; }
 }  // namespace
 
 void CChatRoomWnd::DropGiftQueueEntry(size_t index) {
+  m_giftQueueBytes -=
+      std::min(m_giftQueueBytes, RoomMemoryBudget::GiftEntryBytes(m_giftQueue[index]));
   m_giftQueue.erase(m_giftQueue.begin() + static_cast<std::ptrdiff_t>(index));
+  m_memoryBudget.SetGifts(m_giftQueueBytes);
   m_giftQueueNext = 0;
 }
 

@@ -195,9 +195,13 @@ void CChatRoomWnd::OnGiftNotify(const gep_msg_274& msg, const SessionMessageReco
       if (m_giftQueueDrops++ % 1000 == 0)
         std::fprintf(stderr, "room: gift queue full, oldest waiting gifts dropped (%zu so far)\n",
                      m_giftQueueDrops);
+      m_giftQueueBytes -=
+          std::min(m_giftQueueBytes, RoomMemoryBudget::GiftEntryBytes(m_giftQueue.front()));
       m_giftQueue.erase(m_giftQueue.begin());
     }
     m_giftQueue.push_back(p);
+    m_giftQueueBytes += RoomMemoryBudget::GiftEntryBytes(m_giftQueue.back());
+    m_memoryBudget.SetGifts(m_giftQueueBytes);
     m_giftQueueNext = 0;
     auto upsert = [this](int64_t id, const CString& nick) {
       if (const RoomUser* user = FindUserById(id); user != nullptr) {

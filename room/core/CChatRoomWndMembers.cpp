@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "client/CheckedFormat.h"
@@ -26,6 +27,8 @@ constexpr UINT kEnterLineString = 10212;
 constexpr UINT kLeaveLineString = 10213;
 constexpr UINT kRoomClosedString = 10214;
 constexpr UINT kRoomWordString = 10571;
+constexpr const WCHAR* kUnlistedMembersText =
+    u"房间人数过多，成员列表只列出部分成员，成员人数仍计全部";
 
 bool IsSeal(int32_t value) { return value > 10000 && value < 50000; }
 
@@ -38,13 +41,59 @@ void CChatRoomWnd::ClearRoomUsers() {
   m_memberChanges.clear();  // of the list that goes: the panel is given the new one whole
   m_leftovers.Take(m_userIndex.TakeShards());
   m_leftovers.Take(std::move(m_users));
+  m_unlistedMembers = {};
+  m_unlistedBeyond = 0;
+  m_toldUnlisted = m_unlistedToTell = false;
+  ChargeMembers();
   ScheduleRelease();
+}
+
+void CChatRoomWnd::ChargeMembers() {
+  m_memoryBudget.SetMembers(m_users.size() * RoomMemoryBudget::kListedMemberBytes);
+  m_memoryBudget.SetUnlisted(m_unlistedMembers.size() * RoomMemoryBudget::kUnlistedMemberBytes);
+  if (UnlistedCount() == 0) m_toldUnlisted = false;
+}
+
+void CChatRoomWnd::ChargeHeld() {
+  m_memoryBudget.SetHeld(m_heldDuringLogin.bytes() +
+                         m_heldDuringLogin.pinned() * RoomMemoryBudget::kPinnedRecordBytes);
+}
+
+void CChatRoomWnd::ListOrCountArrival(RoomUser user, bool own_subject) {
+  const int64_t id = ParseUserId(user.idText);
+  const bool always = own_subject || user.adminRole > 0 || TitleMarkOf(user.idText) != 0 ||
+                      (user.micState >= 2 && user.micState <= 6);
+  if (always || (!m_unlistedMembers.contains(id) &&
+                 m_memoryBudget.MemberFits(RoomMemoryBudget::kListedMemberBytes))) {
+    m_unlistedMembers.erase(id);
+    AddRoomUser(std::move(user));
+    return;
+  }
+  if (m_unlistedMembers.contains(id)) return;  // a repeated arrival
+  if (m_memoryBudget.UnlistedIdFits())
+    m_unlistedMembers.insert(id);
+  else
+    ++m_unlistedBeyond;
+  ChargeMembers();
+  if (m_toldUnlisted) return;
+  m_toldUnlisted = m_unlistedToTell = true;
+  std::fprintf(stderr, "room: the member budget is full, members entering are counted only\n");
+  // Told when the lines of the burst have passed, as the chat queue tells what it skipped.
+  if (!m_chatTimerRunning) TellUnlistedMembers();
+}
+
+void CChatRoomWnd::TellUnlistedMembers() {
+  if (!std::exchange(m_unlistedToTell, false)) return;
+  ++m_releasing;  // at once, after the queue's own reports
+  ShowSystemLine(kUnlistedMembersText, 0x114, LineKind::kNotice);
+  --m_releasing;
 }
 
 RoomUser& CChatRoomWnd::AddRoomUser(RoomUser user) {
   const int64_t id = ParseUserId(user.idText);
   m_users.push_back(std::move(user));
   m_userIndex[id] = m_users.size() - 1;
+  ChargeMembers();
   return m_users.back();
 }
 
@@ -59,6 +108,7 @@ void CChatRoomWnd::RemoveRoomUser(int64_t id) {
     m_userIndex[ParseUserId(m_users[at].idText)] = at;
   }
   m_users.pop_back();
+  ChargeMembers();
 }
 
 int CChatRoomWnd::FindUserIndex(int64_t id) {
@@ -159,6 +209,8 @@ void CChatRoomWnd::FlushMemberChanges() {
     const RoomUser& user = m_users[static_cast<size_t>(at)];
     batch.push_back({change.op, &user, TitleMarkOf(user.idText)});
   }
+  m_memberWnd.SetUnlistedCount(UnlistedCount());
+  KeepViewsWithinShare();
   // Lent for the call only: the records are the room's own.
   MemberBatch lent{batch.data(), batch.size()};
   m_memberWnd.SendMessage(WM_MEMBER_UPDATE, MEMBER_OP_BATCH, reinterpret_cast<LPARAM>(&lent));
@@ -186,7 +238,7 @@ void CChatRoomWnd::OnUserEnterLeave(const gep_msg_276& msg, const SessionMessage
   switch (msg.event) {
     case 0: {  // entered
       if (old_at < 0) {
-        AddRoomUser(r);
+        ListOrCountArrival(r, own_subject);
       } else if (m_users[old_at].idText == r.idText) {
         m_users[old_at] = r;
       } else {
@@ -238,7 +290,15 @@ void CChatRoomWnd::OnUserEnterLeave(const gep_msg_276& msg, const SessionMessage
       break;
     }
     case 2: {  // left
-      if (old_at < 0) break;
+      if (old_at < 0) {
+        // A member counted without a record: the count (and the tab with it) follows.
+        if (m_unlistedMembers.erase(subject.id) > 0 ||
+            (m_unlistedBeyond > 0 && m_unlistedBeyond-- > 0)) {
+          ChargeMembers();
+          PostMemberUpdate(MEMBER_OP_CHANGE, r);
+        }
+        break;
+      }
       const RoomUser old = m_users[old_at];
       if (m_toolWnd.HasWindow()) m_toolWnd.UpdateTargetList(old, 0, 0);
       if (m_toolBar.HasWindow()) m_toolBar.UpdateTargetList(old, 0, 0, 0);

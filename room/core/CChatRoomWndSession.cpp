@@ -414,6 +414,7 @@ LRESULT CChatRoomWnd::OnLoginSlice(WPARAM generation, LPARAM) {
   // and holds the rest again.
   ChatBacklog held = std::move(m_heldDuringLogin);
   m_heldDuringLogin.Clear();
+  ChargeHeld();
   while (!held.empty()) {
     ChatQueue::Entry entry = held.Pop();
     if (m_loginAnswer) {
@@ -436,6 +437,7 @@ void CChatRoomWnd::DropLoginInProgress() {
   ReleaseLoginAnswer(std::move(m_loginAnswer));
   m_holdLoginAnswer = false;
   m_heldDuringLogin.Clear();
+  ChargeHeld();
   ++m_loginGeneration;
 }
 

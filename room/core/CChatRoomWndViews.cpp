@@ -138,14 +138,37 @@ void CChatRoomWnd::DropOverBytes(int view, int limit, const CString& html) {
   const size_t lines = ctrl.line_count();
   if (lines + 1 != kept) return;
   const size_t most =
-      std::min(static_cast<size_t>(std::max(1, limit)) * kViewHtmlBytesPerLine, kViewHtmlBytes);
-  const size_t coming = platform::Utf8Length(html.view());
+      std::min(static_cast<size_t>(std::max(1, limit)) * kViewHtmlBytesPerLine, ViewHtmlShare());
+  DropOldestOver(view, most, platform::Utf8Length(html.view()));
+}
+
+size_t CChatRoomWnd::ViewHtmlShare() const { return m_memoryBudget.ViewsShare() / kLineViewCount; }
+
+void CChatRoomWnd::DropOldestOver(int view, size_t most, size_t coming) {
+  CHtmlCtrl& ctrl = m_html[view];
+  const size_t lines = ctrl.line_count();
   if (ctrl.LinesBytes(0) + coming <= most) return;
   size_t drop = 0;
   while (drop < lines && ctrl.LinesBytes(drop) + coming > most - most / 4) ++drop;
   // A line left open across the cut: the view keeps it until the count rule writes it again.
   if (!ctrl.DropOldestLines(drop)) return;
-  kept -= drop;
+  size_t& kept = m_viewKept[static_cast<size_t>(view)];
+  kept -= std::min(kept, drop);
+}
+
+void CChatRoomWnd::KeepViewsWithinShare() {
+  const size_t most = ViewHtmlShare();
+  for (int view : kLineViews) {
+    // Only a view whose count of lines is its own (no line written while it was being reset).
+    if (m_html[view].m_hWnd == nullptr ||
+        m_html[view].line_count() != m_viewKept[static_cast<size_t>(view)])
+      continue;
+    DropOldestOver(view, most, 0);
+    for (int index = 0; index < 4; ++index)
+      if (kViewOfIndex[index] == view)
+        m_viewLines[static_cast<size_t>(index)] =
+            static_cast<int>(m_viewKept[static_cast<size_t>(view)]);
+  }
 }
 
 void CChatRoomWnd::ForgetLines(int view) {

@@ -138,6 +138,8 @@ class ChatBacklog {
   bool empty() const { return lines_.empty() && pinned_.empty(); }
   // The entries waiting, pinned ones included.
   size_t size() const { return lines_.size() + pinned_.size(); }
+  // The pinned entries waiting (outside the bound).
+  size_t pinned() const { return pinned_.size(); }
   // Frees every waiting entry (not counted as dropped).
   void Clear() {
     lines_.clear();

@@ -158,7 +158,9 @@ void CMemberWnd::ShowTab(int n) {
   const UINT texts[] = {10445, 10446, 10447};
   for (int k = 1; k <= 3; ++k) {
     CString text;
-    text.Format(LoadResString(texts[k - 1]).GetString(), Page(k)->GetMemberCount());
+    const size_t unlisted = k == 3 ? m_unlisted : 0;
+    text.Format(LoadResString(texts[k - 1]).GetString(),
+                Page(k)->GetMemberCount() + static_cast<int>(unlisted));
     if (TabButton(k).GetSafeHwnd() != nullptr) {
       TabButton(k).SetWindowText(text.GetString());
       TabButton(k).Invalidate();

@@ -55,6 +55,9 @@ class CMemberWnd : public CWnd {
   void LocateUser(int64_t id);
   // Shows page n (1 managers, 2 mike order, 3 members; others none) and renews the tab texts.
   void ShowTab(int n);
+  // Members the room counts without listing them (its memory budget was full when they came):
+  // the members tab's count includes them, its page lists the others. Taken at the next update.
+  void SetUnlistedCount(size_t count) { m_unlisted = count; }
 
   int CurrentTab() const { return m_currentTab; }
   bool SearchBarShown() const { return m_searchBar; }
@@ -97,6 +100,7 @@ class CMemberWnd : public CWnd {
 
   CString m_baseFolder;  // the folder above the program's folder + the skin path
   int m_currentTab = 3;
+  size_t m_unlisted = 0;
   bool m_searchBar = false;
   CMemberPage* m_slidePage = nullptr;
   int m_slideWidth = 0;

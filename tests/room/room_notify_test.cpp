@@ -582,7 +582,8 @@ TEST_F(NotifyTest, TheTestSitesNotificationsLeaveNoServerMarkup) {
 // entering, thousands of gifts, luck records, mike changes, seals or settings), waits in the chat
 // queue as chat lines do: the queue and the views stay within their bounds while it comes, the
 // room is quiet half a second after it, what was skipped is told by its kind, the own user's
-// line of the moment is not among what was skipped, and the member panel lists everyone.
+// line of the moment is not among what was skipped, and the member panel counts everyone (it
+// lists those the room's memory budget had room for, and the room says it leaves some out).
 TEST_F(NotifyTest, ABurstOfAnyNoticeIsPacedBoundedAndToldByItsKind) {
   const auto arrival = [](int64_t id) {
     gep_room_user user;
@@ -666,8 +667,11 @@ TEST_F(NotifyTest, ABurstOfAnyNoticeIsPacedBoundedAndToldByItsKind) {
     EXPECT_TRUE(Has(told, platform::Utf16ToUtf8(c.told).c_str())) << told.substr(told.size() - 600);
     EXPECT_TRUE(Has(told, "无法连接网络")) << "the room's answer to the user was skipped";
     if (c.count == 100000) {
-      EXPECT_EQ(room_->m_users.size(), listed + static_cast<size_t>(c.count));
-      EXPECT_EQ(room_->m_memberWnd.m_content.members.MemberCount(), panel + c.count);
+      EXPECT_EQ(room_->MemberTotal(), listed + static_cast<size_t>(c.count));
+      EXPECT_LT(room_->m_users.size(), listed + static_cast<size_t>(c.count));
+      EXPECT_EQ(room_->m_memberWnd.m_content.members.MemberCount(),
+                panel + static_cast<int>(room_->m_users.size() - listed));
+      EXPECT_TRUE(Has(told, "成员列表只列出部分成员"));
     }
     if (c.count == 5000) {
       EXPECT_EQ(room_->m_users.size(), listed - static_cast<size_t>(c.count));
