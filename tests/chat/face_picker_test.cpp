@@ -301,7 +301,11 @@ TEST_F(FacePickerTest, PagesAViewsPictureAndASkinBitmapGoInTheOrderTheyWereShown
     squeeze();
     EXPECT_FALSE(skin_kept()) << "then the skin bitmap";
     for (const PictureBudget::Id id : others) budget.Release(id);
-    // Let go, it draws the same pixels again, read from its file.
+    // Let go, it draws the same pixels again, read from its file: at this draw, or once the
+    // picture worker has read it when the window thread's decode budget ran out first (as on a
+    // loaded machine).
+    EXPECT_TRUE(harness_.RunUntil([&] { return draw_skin() == RGB(0, 160, 0); },
+                                  10000 * plinovo_test::Patience()));
     EXPECT_EQ(draw_skin(), RGB(0, 160, 0));
     EXPECT_TRUE(skin_kept());
   }

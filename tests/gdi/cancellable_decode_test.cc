@@ -17,6 +17,9 @@ namespace {
 TEST(CancellableDecode, DecodesAsDecodePictureDoesAndStopsWhenTold) {
   // Pictures larger than the program keeps decoded: what the reader does with them is tested.
   const plinovo_test::ScopedDecodedPictureRoom room;
+  // What is compared is the pictures, not how long a loaded machine takes to decode them.
+  const plinovo_test::ScopedPictureBudgets budgets(plinovo_test::kUnreachedBudgetNs,
+                                                   plinovo_test::kUnreachedBudgetNs);
   const std::string png = plinovo_test::PngBomb(3072);  // 3072 x 3072 in about a kilobyte
   const std::string jpeg = plinovo_test::ManyScanJpeg(256, 8);
   for (const std::string* bytes : {&png, &jpeg}) {
