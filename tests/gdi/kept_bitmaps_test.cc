@@ -78,6 +78,10 @@ class KeptBitmapsTest : public ::testing::Test {
   static void Later() { platform::VirtualClock::Advance(PictureBudget::kPinnedMs); }
 
   platform::VirtualClock clock_;
+  // What is tested is the budget of decoded pictures: a read is never handed to the picture
+  // worker because a loaded machine spent the window thread's decode time.
+  const plinovo_test::ScopedPictureBudgets decode_time_{plinovo_test::kUnreachedBudgetNs,
+                                                        plinovo_test::kUnreachedBudgetNs};
   fs::path dir_;
 };
 

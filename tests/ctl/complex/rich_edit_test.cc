@@ -508,6 +508,10 @@ TEST_F(RichEdit, FacePicturesAreKeptWithinTheBudgetOfDecodedPictures) {
   using platform::gdi::PictureBudget;
   PictureBudget& budget = platform::gdi::Pictures();
   const plinovo_test::ScopedDecodedPictureRoom room(budget.charged() + (64u << 10));
+  // Every frame read at once, never left to the picture worker because a loaded machine spent
+  // the window thread's decode time: what is counted is the budget of decoded pictures.
+  const plinovo_test::ScopedPictureBudgets decode_time(plinovo_test::kUnreachedBudgetNs,
+                                                       plinovo_test::kUnreachedBudgetNs);
   constexpr size_t kFaceBytes = 2 * 16 * 16 * 4;  // two frames
   HWND h = MakeEdit();
   const std::string file = dir_ + "/budget.gif";
