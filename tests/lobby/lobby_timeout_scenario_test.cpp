@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/CMsgBoxDlg.h"
+#include "app/CServerDlg.h"
 #include "client/HostMessages.h"
 #include "client/HostText.h"
 #include "kycom/msg/gep_msg_records.h"
@@ -202,9 +203,15 @@ TEST_F(LobbyScenarioTest, ARoomEntryToldAsTimedOutOpensNoRoomWhenItsAnswerComesL
   ASSERT_NO_FATAL_FAILURE(LogIn());
   Answered answered;
   harness_.OnIdle([&] { AnswerBox(&answered, CMsgBoxDlg::kOkId); });
+  // The login's own status popup is gone first: the main window hides it by a posted message,
+  // which would otherwise hide the entry's popup shown meanwhile.
+  ASSERT_TRUE(WaitFor([] { return FindShownWindow<CServerDlg>() == nullptr; }))
+      << "the login's status popup stayed";
   site_->Hold(sitesim::Site::Servers::kLobby);
   const CString request = u"roomid=77&roompwd=0&visable=0&type=1&";
   lobby()->PostMessage(WM_HOST_ROOM_REQUEST, 0, NewHostText(request));
+  ASSERT_TRUE(WaitFor([] { return FindShownWindow<CServerDlg>() != nullptr; }))
+      << "the entry's status popup was not shown";
   // The popup gives up on its eleventh tick of the clock. The clock goes on until the box is
   // told: a tick the loop took late on a loaded machine costs a step more, not the test.
   uint64_t waited = 0;
