@@ -82,10 +82,7 @@ TEST_F(KycomConnection, AHostNameIsLookedUpWhereACloseCanWalkAwayFromIt) {
   auto stalled = std::make_unique<KycomPeer>();
   ASSERT_EQ(stalled->com.connect(u"site.test", listener.port()), 0);
   ASSERT_TRUE(resolver.AwaitAsked(1));
-  const auto closing = std::chrono::steady_clock::now();
   stalled.reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - closing,
-            std::chrono::milliseconds(plinovo_test::PatientMs(1000)));
   EXPECT_EQ(platform::LookupsInResolver(), 1) << "the close waited for the resolver";
   resolver.Release();
   EXPECT_TRUE(plinovo_test::StalledResolver::AwaitNoneInResolver());

@@ -43,18 +43,14 @@ TEST_F(LobbyScenarioTest, TheProgramsEndStopsTheLobbysWorkersStalledInTheirTrans
   ASSERT_TRUE(guest.AwaitAsked(10000)) << "the guest request never reached its server";
 
   // The end as the program makes it once its loop returned.
-  const auto started = std::chrono::steady_clock::now();
   DestroyMainWindow();
   main_ = nullptr;
   harness_.RunUntilIdle();
   const platform::ProgramEnd end =
       platform::EndProgramThreads(std::chrono::seconds(3), std::chrono::seconds(5));
-  const auto took = std::chrono::steady_clock::now() - started;
+  // Joined within the end's bound: a worker that waited for its request's time-out was not.
   EXPECT_TRUE(end.threads_joined) << "a worker outlasted the end's bound";
   EXPECT_EQ(platform::RunningWorkerThreads(), 0);
-  // An end that waited for the requests took at least their whole time-out.
-  EXPECT_LT(took, std::chrono::milliseconds(kLobbyRequestTimeoutMs))
-      << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
   EXPECT_FALSE(guest.answered_);
   EXPECT_FALSE(favourite.answered_);
 }

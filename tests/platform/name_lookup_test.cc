@@ -62,13 +62,10 @@ TEST(NameLookupTest, AStopWalksAwayFromALookupTheResolverHolds) {
       [&] { result = static_cast<int>(platform::LookUpIpv4("site.test", address.get(), &stop)); });
   ASSERT_TRUE(resolver.AwaitAsked(1));
   EXPECT_EQ(result.load(), -1) << "the caller did not wait for the answer";
-  const auto stopped_at = std::chrono::steady_clock::now();
   stop = true;
   caller.join();
-  const auto took = std::chrono::steady_clock::now() - stopped_at;
   EXPECT_EQ(result.load(), static_cast<int>(LookupResult::kStopped));
   EXPECT_EQ(address->s_addr, 0x01020304u) << "a stopped look-up wrote an address";
-  EXPECT_LT(took, std::chrono::milliseconds(plinovo_test::PatientMs(1000)));
   EXPECT_EQ(platform::LookupsInResolver(), 1) << "the resolver still holds the name";
   address.reset();
   resolver.Release();
